@@ -1,0 +1,40 @@
+#pragma once
+
+#include <vector>
+
+namespace ad
+{
+// Linear-phase four-band splitter: gives every band its own gain and sums them back, each band delayed by
+// exactly firMitad() samples. Two histories (left, right) share one set of taps. Audio thread only,
+// except prepara().
+class Bandas
+{
+public:
+    static constexpr double kCortes[3] = { 500.0, 2000.0, 6000.0 }; // Hz
+    static constexpr double kMitadSeg = 0.0032;                     // s, half length of the filters
+    static constexpr double kBetaKaiser = 5.0;
+
+    // Designs the taps and sizes the histories (the only allocation), then clears them.
+    void prepara (double fs);
+
+    void limpia() noexcept;
+
+    // canal 0 runs the left history, 1 the right; g holds the four band gains, lows to highs.
+    double procesa (int canal, double x, const double* g) noexcept;
+
+    int firMitad() const noexcept { return mitad; }
+    int firLargo() const noexcept { return largo; }
+
+    // Low-pass taps at kCortes[corte], firLargo() of them.
+    const double* taps (int corte) const noexcept { return coefs[corte].data(); }
+
+    static double dot (const double* taps, const double* ventana, int n) noexcept;
+
+private:
+    int mitad = 1;
+    int largo = 3;
+    std::vector<double> coefs[3];                // taps500, taps2000, taps6000
+    std::vector<double> historiaL, historiaR;    // 2 * largo each: every sample written twice
+    int posL = 0, posR = 0;
+};
+} // namespace ad

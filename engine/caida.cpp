@@ -1,0 +1,204 @@
+#include "engine/caida.h"
+
+#include "engine/bandas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ad
+{
+namespace
+{
+    constexpr double kFsPorDefecto = 48000.0;   // Hz
+    constexpr double kDecaeDb = 60.0;           // dB the common decay falls in one LENGTH
+    constexpr double kLargoMinMs = 1.0;         // ms, shortest LENGTH taken
+    constexpr double kReduccionSilencio = -119.95; // dB, a REDUCTION this deep means true silence
+    constexpr double kGraciaCortaMs = 30.0;     // ms, grace at BLEED 100 % and for the weakest hits
+    constexpr double kGraciaLargaMs = 230.0;    // ms, grace at BLEED 0
+    constexpr double kSeguimientoSeg = 0.012;   // s, a hit's level is tracked this long
+    constexpr double kPendienteSeg = 0.0005;    // s, a band gain needs at least this to move by one
+    constexpr double kPicoSeg = 0.008;          // s, release of the band peak followers
+    constexpr double kFuerteSangradoDb = 4.5;   // dB added to the strength margin at BLEED 0
+    constexpr double kSinMargenDb = 1000.0;     // dB, a margin that makes every hit strong
+    constexpr double kDebilDb = 6.0;            // dB under the strength mark where weak hits still reopen
+    constexpr double kNunca = 1e12;             // samples, "long ago"
+    constexpr double kLn10Sobre20 = 0.11512925464970229; // ln 10 / 20: dB to natural exponent
+} // namespace
+
+void Caida::prepara (double fsNueva)
+{
+    fs = (std::isfinite (fsNueva) && fsNueva > 0.0) ? fsNueva : kFsPorDefecto;
+    for (int k = 0; k < 3; ++k)
+        filtros[k].ajusta (Bandas::kCortes[k], fs);
+    recalcula();
+    reposo();
+}
+
+void Caida::configura (const MotorAjustes& ajustes, int modoNuevo) noexcept
+{
+    reduccion = ajustes.reduccion;
+    sangrado = ajustes.sangrado;
+    largo = ajustes.largo;
+    suaves = ajustes.suaves;
+    modo = modoNuevo;
+    recalcula();
+}
+
+void Caida::recalcula() noexcept
+{
+    const double s = std::isfinite (sangrado) ? std::clamp (sangrado, 0.0, 1.0) : 0.0;
+    const double largoMs = std::isfinite (largo) ? std::max (largo, kLargoMinMs) : kLargoMinMs;
+    const ModoAjustes& fila = ajustesDe (modo);
+
+    lineal = reduccion <= kReduccionSilencio ? 0.0 : std::pow (10.0, reduccion / 20.0);
+    paso1 = kDecaeDb / (largoMs * 0.001 * fs);
+    paso2 = 2.0 * paso1;
+    graciaBase = kGraciaCortaMs * std::pow (kGraciaLargaMs / kGraciaCortaMs, 1.0 - s) * 0.001 * fs;
+    graciaMin = kGraciaCortaMs * 0.001 * fs;
+    profundidad = std::max (kExtraMinDb, -reduccion);
+    caidaRef = fila.caidaRefDbS / fs;
+    razonBanda = std::pow (10.0, -fila.caidaBanda / 20.0);
+    ventanaBandaBase = fila.ventanaBandaMs * 0.001 * fs;
+    seguimiento = kSeguimientoSeg * fs;
+    margenFuerteEf = fila.margenFuerte > 0.0
+                         ? (1.0 - s) * kFuerteSangradoDb + fila.margenFuerte + (suaves ? Golpe::kSuavesDb : 0.0)
+                         : kSinMargenDb;
+    margenCaida = fila.margenCaida;
+    pendiente = 1.0 / (kPendienteSeg * fs);
+    decaePico = std::exp (-1.0 / (kPicoSeg * fs));
+    sangradoEf = s;
+    for (int k = 0; k < 4; ++k)
+        abanico[k] = fila.abanico[k];
+
+    ventanaBanda = ventanaBandaBase * factor;
+    gracia = graciaMin + factor * (graciaBase - graciaMin);
+}
+
+void Caida::reposo() noexcept
+{
+    acumDb = kSueloDb;
+    desdeGolpe = desdeFuerte = kNunca;
+    refDb = golpeDb = kRefSueloDb;
+    fuerte = false;
+    primera = true;
+    factor = 1.0;
+    ventanaBanda = ventanaBandaBase;
+    gracia = graciaBase;
+    for (int k = 0; k < 4; ++k)
+    {
+        cuenta[k] = kNunca;
+        pico[k] = picoGolpe[k] = 0.0;
+        ganancia[k] = 1.0;
+    }
+    for (auto& f : filtros)
+        f.limpia();
+}
+
+void Caida::decaeReposo (int n) noexcept
+{
+    if (n > 0)
+        refDb = std::max (kRefSueloDb, refDb - n * caidaRef);
+}
+
+bool Caida::cerrada() const noexcept
+{
+    if (acumDb > kSueloDb)
+        return false;
+    for (int k = 1; k < 4; ++k)
+        if (profundidad > (cuenta[k] - gracia) * paso2)
+            return false;
+    return true;
+}
+
+void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) noexcept
+{
+    if (!std::isfinite (muestra))
+        muestra = 0.0;
+
+    // The track's own energy per upper band keeps that band open while it still rings.
+    const FiltroSv::Salida r500 = filtros[0].paso (muestra);
+    const FiltroSv::Salida r2000 = filtros[1].paso (r500.altos);
+    const FiltroSv::Salida r6000 = filtros[2].paso (r2000.altos);
+    const double banda[4] = { 0.0, r2000.bajos, r6000.bajos, r6000.altos };
+    for (int k = 1; k < 4; ++k)
+        pico[k] = std::max (std::fabs (banda[k]), pico[k] * decaePico);
+
+    if (golpe)
+    {
+        fuerte = false;
+        acumDb = 0.0;
+        desdeGolpe = 0.0;
+        golpeDb = nivelDb;
+    }
+    else
+    {
+        if (nivelDb < umbralEf - margenCaida)
+            acumDb = std::max (kSueloDb, acumDb - paso1);
+        desdeGolpe += 1.0;
+        desdeFuerte += 1.0;
+    }
+
+    if (desdeGolpe <= seguimiento)
+    {
+        golpeDb = std::max (golpeDb, nivelDb);
+        if (!fuerte)
+        {
+            const double marca = refDb - margenFuerteEf;
+            if (golpeDb >= marca)
+            {
+                fuerte = true;
+                desdeFuerte = 0.0;
+                for (int k = 1; k < 4; ++k)
+                {
+                    cuenta[k] = 0.0;
+                    picoGolpe[k] = pico[k];
+                }
+            }
+            else if (golpeDb > marca - kDebilDb)
+            {
+                // A weak hit reopens the upper bands in proportion to how close it came to the mark.
+                const double reabre = gracia + (1.0 - (golpeDb - (marca - kDebilDb)) / kDebilDb) * profundidad / paso2;
+                for (int k = 1; k < 4; ++k)
+                    cuenta[k] = std::min (cuenta[k], reabre);
+            }
+        }
+        if (fuerte)
+        {
+            refDb = std::max (golpeDb, refDb);
+            factor = std::clamp (1.0 - (refDb - golpeDb) / margenFuerteEf, 0.0, 1.0);
+            ventanaBanda = ventanaBandaBase * factor;
+            gracia = graciaMin + factor * (graciaBase - graciaMin);
+        }
+    }
+
+    refDb = std::max (kRefSueloDb, refDb - caidaRef);
+
+    // At the floor the decayed part is dropped, so that a REDUCTION of -120 dB ends in true silence.
+    const double g = acumDb <= kSueloDb ? lineal : lineal + (1.0 - lineal) * std::exp (acumDb * kLn10Sobre20);
+
+    double objetivo[4] = { g, g, g, g };
+    for (int k = 1; k < 4; ++k)
+    {
+        if (abanico[k] <= 0.0)
+            continue;
+        picoGolpe[k] = std::max (picoGolpe[k], pico[k]);
+        if (ventanaBanda > desdeFuerte && picoGolpe[k] > 0.0 && pico[k] >= picoGolpe[k] * razonBanda)
+            cuenta[k] = 0.0;
+        else
+            cuenta[k] += 1.0;
+        const double extra = std::min (profundidad, std::max (0.0, cuenta[k] - gracia) * paso2) * sangradoEf;
+        if (extra > 0.0)
+            objetivo[k] = g * std::exp (-abanico[k] * extra * kLn10Sobre20);
+    }
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const double d = objetivo[k] - ganancia[k];
+        if (primera || std::fabs (d) <= pendiente)
+            ganancia[k] = objetivo[k];
+        else
+            ganancia[k] += d > 0.0 ? pendiente : -pendiente;
+    }
+    primera = false;
+}
+} // namespace ad

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/ajustes.h"
+#include "engine/golpe.h"
+
+namespace ad
+{
+// Band-wise decay of the drum modes: after each hit all four band gains open, then fall together toward the
+// REDUCTION floor while the upper bands, once they stop ringing, close sooner and deeper. Audio thread only.
+class Caida
+{
+public:
+    static constexpr double kExtraMinDb = 13.0; // dB, least extra depth of the upper bands
+    static constexpr double kSueloDb = -300.0;  // dB, floor of the common decay
+    static constexpr double kRefSueloDb = -120.0; // dB, floor of the strong-hit reference
+
+    // Stores the rate, sets the band filters, recomputes the constants from the last configuration, then rest.
+    void prepara (double fs);
+
+    // REDUCTION, BLEED, LENGTH, SOFT HITS and the mode's row; the running state is kept.
+    void configura (const MotorAjustes& ajustes, int modo) noexcept;
+
+    void reposo() noexcept;
+
+    // muestra: the undelayed track sample as routed for processing; the rest comes from the hit detector.
+    void paso (double muestra, bool golpe, double nivelDb, double umbralEf) noexcept;
+
+    const double* ganancias() const noexcept { return ganancia; } // linear, lows to highs
+    bool cerrada() const noexcept;
+
+    // Idle shortcut: the strong-hit reference falls over the skipped samples.
+    void decaeReposo (int n) noexcept;
+
+    double acumuladoDb() const noexcept { return acumDb; }
+    double referenciaDb() const noexcept { return refDb; }
+    double fuerza() const noexcept { return factor; }
+    double pendienteMax() const noexcept { return pendiente; }
+
+private:
+    void recalcula() noexcept;
+
+    // Last configuration
+    double reduccion = -40.0; // dB
+    double sangrado = 0.0;    // 0 ... 1
+    double largo = 320.0;     // ms
+    bool suaves = false;
+    int modo = Kick;
+
+    // Constants
+    double fs = 48000.0;            // Hz
+    double lineal = 0.0;            // linear floor
+    double paso1 = 0.0;             // dB per sample, common decay
+    double paso2 = 0.0;             // dB per sample, extra closing of a band
+    double graciaBase = 0.0;        // samples
+    double graciaMin = 0.0;         // samples
+    double profundidad = kExtraMinDb; // dB
+    double caidaRef = 0.0;          // dB per sample
+    double razonBanda = 1.0;        // linear
+    double ventanaBandaBase = 0.0;  // samples
+    double seguimiento = 0.0;       // samples
+    double margenFuerteEf = 0.0;    // dB
+    double margenCaida = 0.0;       // dB
+    double pendiente = 1.0;         // linear per sample
+    double decaePico = 0.0;         // per sample
+    double abanico[4] = {};         // per-band closing factors
+    double sangradoEf = 0.0;        // BLEED clamped to 0 ... 1
+
+    FiltroSv filtros[3]; // band measurement at the splitter's edges
+
+    // State
+    double acumDb = kSueloDb;       // dB
+    double desdeGolpe = 0.0;        // samples
+    double desdeFuerte = 0.0;       // samples
+    double refDb = kRefSueloDb;     // dB
+    double golpeDb = kRefSueloDb;   // dB
+    bool fuerte = false;
+    bool primera = true;
+    double factor = 1.0;            // 0 ... 1
+    double ventanaBanda = 0.0;      // samples
+    double gracia = 0.0;            // samples
+    double cuenta[4] = {};          // samples, per upper band (index 0 unused)
+    double pico[4] = {};            // linear, per upper band
+    double picoGolpe[4] = {};       // linear, per upper band
+    double ganancia[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear
+};
+} // namespace ad

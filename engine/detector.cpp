@@ -1,0 +1,123 @@
+#include "engine/detector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ad
+{
+namespace
+{
+constexpr double kFsPorDefecto = 48000.0;  // Hz, when given a rate that is not a rate
+constexpr double kSegundosPorMs = 0.001;   // s / ms
+constexpr double kSoltarPico = 0.020;      // s
+constexpr double kHoldPico = 0.010;        // s
+constexpr double kVentanaMinimaMs = 0.1;   // ms: shorter RMS windows are clamped to this
+constexpr double kVentanaMinima = 1.0e-4;  // s
+constexpr double kAtaqueRapida = 2.0e-4;   // s
+constexpr double kSoltarRapida = 0.020;    // s
+constexpr double kHoldRapida = 0.010;      // s
+constexpr double kAtaqueLenta = 0.020;     // s
+constexpr double kSoltarLenta = 0.200;     // s
+constexpr double kHoldLenta = 0.010;       // s
+constexpr double kMargenAtaque = 1.4125375; // linear, +3 dB: how far the fast envelope must lead to count as an attack
+constexpr double kNivelMinimo = 1.0e-6;    // linear, -120 dB
+constexpr double kMagnitudMaxima = 1.0e100; // linear: keeps the square finite whatever arrives
+
+// One-pole coefficient for a time constant in seconds.
+double coeficiente (double segundos, double fs) noexcept { return std::exp (-1.0 / (segundos * fs)); }
+
+int muestras (double segundos, double fs) noexcept { return static_cast<int> (std::lround (segundos * fs)); }
+
+// The TRANSIENT envelopes: attack only on a strictly greater sample, which also reloads the hold.
+void sigue (double x, double& env, int& cuenta, double coefAtaque, double coefSoltar, int muestrasHold) noexcept
+{
+    if (x > env)
+    {
+        env = x + (env - x) * coefAtaque;
+        cuenta = muestrasHold;
+    }
+    else if (cuenta > 0)
+        --cuenta;
+    else
+        env = x + (env - x) * coefSoltar;
+}
+} // namespace
+
+Detector::Detector() noexcept { recalcula(); }
+
+void Detector::prepara (double fsNueva) noexcept
+{
+    fs = std::isfinite (fsNueva) && fsNueva > 0.0 ? fsNueva : kFsPorDefecto;
+    recalcula();
+    reinicia();
+}
+
+void Detector::set (int tipoNuevo, double ventanaMsNueva) noexcept
+{
+    tipo = tipoNuevo;
+    ventanaMs = ventanaMsNueva;
+    recalcula();
+}
+
+void Detector::reinicia() noexcept
+{
+    envPico = mediaCuadrados = envRapida = envLenta = 0.0;
+    cuentaPico = cuentaRapida = cuentaLenta = 0;
+}
+
+void Detector::recalcula() noexcept
+{
+    coefSoltarPico = coeficiente (kSoltarPico, fs);
+    muestrasPico = muestras (kHoldPico, fs);
+
+    const double ventana = ventanaMs > kVentanaMinimaMs ? ventanaMs * kSegundosPorMs : kVentanaMinima;
+    coefRms = coeficiente (ventana, fs);
+
+    coefAtaqueRapida = coeficiente (kAtaqueRapida, fs);
+    coefSoltarRapida = coeficiente (kSoltarRapida, fs);
+    muestrasRapida = muestras (kHoldRapida, fs);
+
+    coefAtaqueLenta = coeficiente (kAtaqueLenta, fs);
+    coefSoltarLenta = coeficiente (kSoltarLenta, fs);
+    muestrasLenta = muestras (kHoldLenta, fs);
+}
+
+double Detector::paso (double x) noexcept
+{
+    x = std::isfinite (x) ? std::min (x, kMagnitudMaxima) : 0.0;
+
+    double nivel; // linear
+    switch (tipo)
+    {
+        case Rms:
+            mediaCuadrados += (x * x - mediaCuadrados) * (1.0 - coefRms);
+            nivel = std::sqrt (2.0 * mediaCuadrados); // a steady sine reads its peak
+            break;
+
+        case Transient:
+            sigue (x, envRapida, cuentaRapida, coefAtaqueRapida, coefSoltarRapida, muestrasRapida);
+            sigue (x, envLenta, cuentaLenta, coefAtaqueLenta, coefSoltarLenta, muestrasLenta);
+            nivel = envRapida > kMargenAtaque * envLenta ? envRapida : kNivelMinimo;
+            break;
+
+        case Peak:
+        default: // an unknown kind measures like PEAK
+            if (x >= envPico)
+            {
+                envPico = x;
+                cuentaPico = muestrasPico;
+            }
+            else if (cuentaPico > 0)
+                --cuentaPico;
+            else
+                envPico = x + (envPico - x) * coefSoltarPico;
+            nivel = envPico;
+            break;
+    }
+
+    if (! (nivel >= kNivelMinimo))
+        return kSueloDb;
+    const double db = 20.0 * std::log10 (nivel);
+    return std::isfinite (db) ? db : kSueloDb;
+}
+} // namespace ad

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/ajustes.h"
+
+namespace ad
+{
+// Level of the GENERAL mode's detection signal, one magnitude at a time: PEAK, TRANSIENT (only the attacks)
+// or RMS. Audio thread only.
+class Detector
+{
+public:
+    static constexpr double kSueloDb = -120.0; // dB: what silence (and anything under 1e-6) reads
+
+    Detector() noexcept;
+
+    // Stores the rate, recomputes every coefficient from the stored kind and window, clears the state.
+    void prepara (double fsNueva) noexcept;
+
+    // Stores the kind and the RMS window and recomputes the coefficients; the envelopes and counters run on.
+    void set (int tipoNuevo, double ventanaMsNueva) noexcept;
+
+    // Envelopes, mean of squares and counters back to rest.
+    void reinicia() noexcept;
+
+    // Magnitude (>= 0) in, level in dB out.
+    double paso (double x) noexcept;
+
+    int tipoActual() const noexcept { return tipo; }
+
+    int tipo = Peak;          // TipoDetector
+    double ventanaMs = 20.0;  // ms, RMS window
+    double fs = 48000.0;      // Hz
+    double envPico = 0.0;     // linear, state
+    double mediaCuadrados = 0.0; // linear squared, state
+    double coefSoltarPico = 0.0;
+    double coefRms = 0.0;
+    int cuentaPico = 0;   // samples, state
+    int muestrasPico = 0; // samples
+    double coefAtaqueRapida = 0.0, coefSoltarRapida = 0.0;
+    double envRapida = 0.0; // linear, state
+    int muestrasRapida = 0; // samples
+    int cuentaRapida = 0;   // samples, state
+    double coefAtaqueLenta = 0.0, coefSoltarLenta = 0.0;
+    double envLenta = 0.0; // linear, state
+    int muestrasLenta = 0; // samples
+    int cuentaLenta = 0;   // samples, state
+
+private:
+    void recalcula() noexcept;
+};
+} // namespace ad

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "engine/motor.h"
+#include "processor/analisis.h"
+#include "processor/parametros.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class VorkelAudioProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    VorkelAudioProcessor();
+    ~VorkelAudioProcessor() override;
+
+    // Host-facing
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void reset() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Vorkel"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int indice) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& dest) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    // Message thread: tells the host the latency the audio side computed last.
+    void handleAsyncUpdate();
+
+    // Parameters to engine settings; true when the settings were rebuilt.
+    bool actualizaMotor (bool mono, bool sidechainMono) noexcept;
+
+    // Analysis feed (message thread)
+    int leerColumnas (Columna* destino, int maximo) noexcept;
+
+    // Saved state
+    juce::ValueTree migrateState (juce::ValueTree tree) const;
+    juce::ValueTree sanitizeState (juce::ValueTree tree) const;
+
+    // A/B and resets (message thread)
+    void seleccionarAB (int cual);
+    void setAllToDefaultExceptSkipped();
+
+    juce::UndoManager historial;
+    juce::AudioProcessorValueTreeState estado;
+    std::array<P, kNumParametros> lectores {};
+
+    ad::Motor motor;
+
+    std::atomic<bool> editorAbierto { false };
+    std::atomic<bool> escuchar { false };
+    std::atomic<bool> avisoSidechain { false };
+    std::atomic<int> latencia { 0 };
+    std::atomic<bool> latenciaPendiente { false };
+    std::atomic<float> gananciaDbPublicada { 0.0f };
+
+    bool avanzado = false;
+    float uiScale = 1.0f;
+
+    std::array<juce::ValueTree, 2> ajustesAB;
+    int ajusteActivo = 0;
+
+private:
+    void timerCallback() override;
+
+    template <typename T>
+    void procesa (juce::AudioBuffer<T>& buffer);
+
+    void reiniciaAnalisis() noexcept;
+    void midePieza (const double* L, const double* R, int n, bool salida) noexcept;
+    void cierraColumna() noexcept;
+
+    bool listo = false;
+    int bloqueMax = 512;
+    std::vector<double> bufL, bufR, bufScL, bufScR;
+    std::int64_t silencioSidechain = 0;
+    std::int64_t limiteSilencio = 96000; // samples: 2 s
+
+    std::array<float, kNumParametros + 3> cache {};
+    bool cacheValida = false;
+
+    ColaColumnas colaColumnas;
+    Columna columnaEnCurso;
+    int muestrasEnColumna = 0;
+    int muestrasColumna = 120;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorkelAudioProcessor)
+};
+
+// The current plain value of a parameter, for the editor.
+float param (const VorkelAudioProcessor& processor, const juce::String& id);
