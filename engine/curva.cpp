@@ -23,6 +23,6 @@ double gananciaEstaticaDb (const Curva& curva, double nivelDb, double umbralDb) 
     if (curva.funcion == Funcion::Boost)
         return std::min (curva.subida, (curva.ratioSubir - 1.0) * efectivo);
 
-    return std::max (curva.reduccion, -(curva.ratio - 1.0) * efectivo);
+    return std::max (curva.reduccion, -(curva.ratio - 1.0) * efectivo) + 0.0; // + 0 turns -0 into 0 for display
 }
 } // namespace ad

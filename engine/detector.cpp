@@ -7,40 +7,41 @@ namespace ad
 {
 namespace
 {
-constexpr double kFsPorDefecto = 48000.0;  // Hz, when given a rate that is not a rate
-constexpr double kSegundosPorMs = 0.001;   // s / ms
-constexpr double kSoltarPico = 0.020;      // s
-constexpr double kHoldPico = 0.010;        // s
-constexpr double kVentanaMinimaMs = 0.1;   // ms: shorter RMS windows are clamped to this
-constexpr double kVentanaMinima = 1.0e-4;  // s
-constexpr double kAtaqueRapida = 2.0e-4;   // s
-constexpr double kSoltarRapida = 0.020;    // s
-constexpr double kHoldRapida = 0.010;      // s
-constexpr double kAtaqueLenta = 0.020;     // s
-constexpr double kSoltarLenta = 0.200;     // s
-constexpr double kHoldLenta = 0.010;       // s
-constexpr double kMargenAtaque = 1.4125375; // linear, +3 dB: how far the fast envelope must lead to count as an attack
-constexpr double kNivelMinimo = 1.0e-6;    // linear, -120 dB
-constexpr double kMagnitudMaxima = 1.0e100; // linear: keeps the square finite whatever arrives
+    constexpr double kFsPorDefecto = 48000.0; // Hz, when given a rate that is not a rate
+    constexpr double kSegundosPorMs = 0.001;  // s / ms
+    constexpr double kSoltarPico = 0.020;     // s
+    constexpr double kHoldPico = 0.010;       // s
+    constexpr double kVentanaMinimaMs = 0.1;  // ms: shorter RMS windows are clamped to this
+    constexpr double kVentanaMinima = 1.0e-4; // s
+    constexpr double kAtaqueRapida = 2.0e-4;  // s
+    constexpr double kSoltarRapida = 0.020;   // s
+    constexpr double kHoldRapida = 0.010;     // s
+    constexpr double kAtaqueLenta = 0.020;    // s
+    constexpr double kSoltarLenta = 0.200;    // s
+    constexpr double kHoldLenta = 0.010;      // s
+    constexpr double kMargenAtaque =
+        1.4125375;                          // linear, +3 dB: how far the fast envelope must lead to count as an attack
+    constexpr double kNivelMinimo = 1.0e-6; // linear, -120 dB
+    constexpr double kMagnitudMaxima = 1.0e100; // linear: keeps the square finite whatever arrives
 
-// One-pole coefficient for a time constant in seconds.
-double coeficiente (double segundos, double fs) noexcept { return std::exp (-1.0 / (segundos * fs)); }
+    // One-pole coefficient for a time constant in seconds.
+    double coeficiente (double segundos, double fs) noexcept { return std::exp (-1.0 / (segundos * fs)); }
 
-int muestras (double segundos, double fs) noexcept { return static_cast<int> (std::lround (segundos * fs)); }
+    int muestras (double segundos, double fs) noexcept { return static_cast<int> (std::lround (segundos * fs)); }
 
-// The TRANSIENT envelopes: attack only on a strictly greater sample, which also reloads the hold.
-void sigue (double x, double& env, int& cuenta, double coefAtaque, double coefSoltar, int muestrasHold) noexcept
-{
-    if (x > env)
+    // The TRANSIENT envelopes: attack only on a strictly greater sample, which also reloads the hold.
+    void sigue (double x, double& env, int& cuenta, double coefAtaque, double coefSoltar, int muestrasHold) noexcept
     {
-        env = x + (env - x) * coefAtaque;
-        cuenta = muestrasHold;
+        if (x > env)
+        {
+            env = x + (env - x) * coefAtaque;
+            cuenta = muestrasHold;
+        }
+        else if (cuenta > 0)
+            --cuenta;
+        else
+            env = x + (env - x) * coefSoltar;
     }
-    else if (cuenta > 0)
-        --cuenta;
-    else
-        env = x + (env - x) * coefSoltar;
-}
 } // namespace
 
 Detector::Detector() noexcept { recalcula(); }
@@ -115,7 +116,7 @@ double Detector::paso (double x) noexcept
             break;
     }
 
-    if (! (nivel >= kNivelMinimo))
+    if (!(nivel >= kNivelMinimo))
         return kSueloDb;
     const double db = 20.0 * std::log10 (nivel);
     return std::isfinite (db) ? db : kSueloDb;

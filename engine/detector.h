@@ -27,10 +27,10 @@ public:
 
     int tipoActual() const noexcept { return tipo; }
 
-    int tipo = Peak;          // TipoDetector
-    double ventanaMs = 20.0;  // ms, RMS window
-    double fs = 48000.0;      // Hz
-    double envPico = 0.0;     // linear, state
+    int tipo = Peak;             // TipoDetector
+    double ventanaMs = 20.0;     // ms, RMS window
+    double fs = 48000.0;         // Hz
+    double envPico = 0.0;        // linear, state
     double mediaCuadrados = 0.0; // linear squared, state
     double coefSoltarPico = 0.0;
     double coefRms = 0.0;

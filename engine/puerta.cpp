@@ -8,20 +8,20 @@ namespace ad
 {
 namespace
 {
-constexpr double kFsPorDefecto = 48000.0;  // Hz, when given a rate that is not a rate
-constexpr double kSegundosPorMs = 0.001;   // s / ms
-constexpr double kTiempoMinimoMs = 0.01;   // ms: shorter attack or release times are clamped
-constexpr double kTiempoMinimo = 1.0e-5;   // s
-constexpr double kNivelSilencioDb = -120.0; // dB: what the detector reads for silence
-constexpr double kSilencioDb = -119.95;    // dB: gains at or below this are applied as exact silence
-constexpr double kNeperPorDb = 0.11512925464970229; // ln(10) / 20
-constexpr double kAjusteDb = 1.0e-9;       // dB: closer than this to the target is the target
+    constexpr double kFsPorDefecto = 48000.0;           // Hz, when given a rate that is not a rate
+    constexpr double kSegundosPorMs = 0.001;            // s / ms
+    constexpr double kTiempoMinimoMs = 0.01;            // ms: shorter attack or release times are clamped
+    constexpr double kTiempoMinimo = 1.0e-5;            // s
+    constexpr double kNivelSilencioDb = -120.0;         // dB: what the detector reads for silence
+    constexpr double kSilencioDb = -119.95;             // dB: gains at or below this are applied as exact silence
+    constexpr double kNeperPorDb = 0.11512925464970229; // ln(10) / 20
+    constexpr double kAjusteDb = 1.0e-9;                // dB: closer than this to the target is the target
 
-double coeficiente (double ms, double fs) noexcept
-{
-    const double segundos = ms > kTiempoMinimoMs ? ms * kSegundosPorMs : kTiempoMinimo;
-    return std::exp (-1.0 / (segundos * fs));
-}
+    double coeficiente (double ms, double fs) noexcept
+    {
+        const double segundos = ms > kTiempoMinimoMs ? ms * kSegundosPorMs : kTiempoMinimo;
+        return std::exp (-1.0 / (segundos * fs));
+    }
 } // namespace
 
 Puerta::Puerta() noexcept
@@ -68,7 +68,7 @@ double Puerta::gananciaCerradaDb() const noexcept
 double Puerta::paso (double nivelDb) noexcept
 {
     recienIniciada = false;
-    if (! std::isfinite (nivelDb))
+    if (!std::isfinite (nivelDb))
         nivelDb = kNivelSilencioDb;
 
     const double umbral = ajustes.umbral;
@@ -96,7 +96,7 @@ double Puerta::paso (double nivelDb) noexcept
     if (caminoAbierto)
     {
         // With KEEP the hold reloads on every open sample, so it runs from the moment the level falls.
-        if (! armada || ajustes.mantener)
+        if (!armada || ajustes.mantener)
             cuentaHold = muestrasHold;
         else if (cuentaHold > 0)
             --cuentaHold;

@@ -37,8 +37,8 @@ private:
     double gananciaActualDb = 0.0; // dB, state
     double coefAtaque = 0.0;
     double coefSoltar = 0.0;
-    int cuentaHold = 0;   // samples of hold still to run, state
-    int muestrasHold = 0; // samples
+    int cuentaHold = 0;          // samples of hold still to run, state
+    int muestrasHold = 0;        // samples
     bool abierta = false;        // crossed the threshold upward and not yet under threshold - tolerance
     bool armada = false;         // in the open phase: the hold has been loaded since the gate last closed
     bool recienIniciada = false; // closed by the reset and no sample has run since

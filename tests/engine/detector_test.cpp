@@ -10,7 +10,7 @@ namespace
 {
 using ad::Detector;
 
-constexpr double kFs = 48000.0;       // Hz
+constexpr double kFs = 48000.0; // Hz
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMargen = 1.4125375; // linear, +3 dB: the lead that makes a TRANSIENT attack
 constexpr double kPrecisionDb = 1e-9; // dB
@@ -30,7 +30,10 @@ Senal tono (double hz, double amplitud, double segundos)
     return s;
 }
 
-Senal constante (double amplitud, double segundos) { return Senal (static_cast<size_t> (muestras (segundos)), amplitud); }
+Senal constante (double amplitud, double segundos)
+{
+    return Senal (static_cast<size_t> (muestras (segundos)), amplitud);
+}
 
 Detector detector (int tipo, double ventanaMs = 20.0)
 {
@@ -58,7 +61,7 @@ TEST (Detector, PeakHoldsAFullScaleSampleThenReleasesWithTwentyMilliseconds)
 
     for (int n = 0; n <= hold; ++n)
         ASSERT_EQ (nivel[static_cast<size_t> (n)], 0.0) << "sample " << n;
-    for (double ms : {0.02, 1.0, 5.0, 20.0, 50.0})
+    for (double ms : { 0.02, 1.0, 5.0, 20.0, 50.0 })
     {
         const int k = muestras (ms * 0.001);
         const double t = k / kFs; // s into the release
@@ -76,8 +79,8 @@ TEST (Detector, AnEqualSampleRestartsPeakHoldButNotTransientHold)
         double Detector::*envolvente;
         int primeraCaida; // first sample at which the envelope falls
     } casos[] = {
-        {ad::Peak, &Detector::envPico, mitad + hold + 1},
-        {ad::Transient, &Detector::envRapida, hold + 1},
+        { ad::Peak, &Detector::envPico, mitad + hold + 1 },
+        { ad::Transient, &Detector::envRapida, hold + 1 },
     };
     for (const auto& c : casos)
     {
@@ -101,7 +104,7 @@ TEST (Detector, RmsOfASteadySineSettlesAtItsAmplitude)
 {
     constexpr double kHz = 1000.0;
     constexpr double kAmplitud = 0.5;
-    for (double ventanaMs : {10.0, 20.0, 50.0})
+    for (double ventanaMs : { 10.0, 20.0, 50.0 })
     {
         Detector d = detector (ad::Rms, ventanaMs);
         const Senal nivel = corre (d, tono (kHz, kAmplitud, 12.0 * ventanaMs * 0.001));
@@ -122,13 +125,13 @@ TEST (Detector, RmsWindowBelowATenthOfAMillisecondActsAsATenth)
     {
         double ventanaMs;
         double constante; // s
-    } casos[] = {{-3.0, 1e-4}, {0.0, 1e-4}, {0.05, 1e-4}, {0.1, 1e-4}, {0.2, 2e-4}, {20.0, 0.020}};
+    } casos[] = { { -3.0, 1e-4 }, { 0.0, 1e-4 }, { 0.05, 1e-4 }, { 0.1, 1e-4 }, { 0.2, 2e-4 }, { 20.0, 0.020 } };
     for (const auto& c : casos)
     {
         Detector d = detector (ad::Rms, c.ventanaMs);
         const Senal nivel = corre (d, constante (1.0, 0.001));
         // Mean of squares of a unit step after n + 1 samples: 1 - exp(-(n + 1) / (w fs)).
-        for (int n : {0, 2, 4, 10, 40})
+        for (int n : { 0, 2, 4, 10, 40 })
         {
             const double media = 1.0 - std::exp (-(n + 1) / (c.constante * kFs));
             EXPECT_NEAR (nivel[static_cast<size_t> (n)], db (std::sqrt (2.0 * media)), kPrecisionDb)
@@ -149,7 +152,7 @@ TEST (Detector, TransientIsSilentOnASteadyToneOnceSettled)
 TEST (Detector, TransientReadsOnlyRisesOfMoreThanThreeDecibels)
 {
     constexpr double kAntes = 0.1; // linear
-    for (double subidaDb : {12.0, 6.0, 2.0})
+    for (double subidaDb : { 12.0, 6.0, 2.0 })
     {
         Detector d = detector (ad::Transient);
         ASSERT_EQ (corre (d, constante (kAntes, 1.0)).back(), Detector::kSueloDb);
@@ -180,7 +183,7 @@ TEST (Detector, SilenceAndNonFiniteInputReadTheFloorInEveryKind)
     basura[10] = std::numeric_limits<double>::quiet_NaN();
     basura[20] = kInf;
     basura[30] = -kInf;
-    for (int tipo : {ad::Peak, ad::Transient, ad::Rms})
+    for (int tipo : { ad::Peak, ad::Transient, ad::Rms })
     {
         Detector d = detector (tipo);
         for (double nivel : corre (d, basura))
