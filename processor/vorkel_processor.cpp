@@ -7,14 +7,6 @@ namespace
     constexpr double kColumnaSeg = 0.0025;    // s, one analysis column
     constexpr int kLatenciaSondeoMs = 30;     // ms, how often the message thread looks for a new latency
 
-    juce::AudioProcessor::BusesProperties buses()
-    {
-        return juce::AudioProcessor::BusesProperties()
-            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-            .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
-            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-    }
-
     template <typename T>
     void aDouble (const T* origen, double* destino, int n) noexcept
     {
@@ -40,6 +32,14 @@ namespace
 
     inline float finita (double x) noexcept { return std::isfinite (x) ? (float) x : 0.0f; }
 } // namespace
+
+juce::AudioProcessor::BusesProperties VorkelAudioProcessor::buses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
 
 VorkelAudioProcessor::VorkelAudioProcessor()
     : juce::AudioProcessor (buses())

@@ -78,6 +78,7 @@ public:
     int ajusteActivo = 0;
 
 private:
+    static BusesProperties buses();
     void timerCallback() override;
 
     template <typename T>
