@@ -7,83 +7,83 @@ namespace fj
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kSlopePerSection = 12; // dB/octave of one second-order section
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr int kSlopePerSection = 12; // dB/octave of one second-order section
 
-struct Polos
-{
-    double a1, a2;
-};
-
-// The analogue prototype's poles mapped exactly (z = e^(sT)), so the resonance does not warp near Nyquist.
-Polos polos (double zeta, double w) noexcept
-{
-    const double decae = std::exp (-zeta * w);
-    const double a2 = decae * decae;
-    if (zeta <= 1.0)
-        return { -2.0 * decae * std::cos (std::sqrt (1.0 - zeta * zeta) * w), a2 };
-    return { -2.0 * decae * std::cosh (std::sqrt (zeta * zeta - 1.0) * w), a2 };
-}
-
-// The squared magnitude of a section reads (B0·φ0 + B1·φ1 + B2·φ2) / (A0·φ0 + A1·φ1 + A2·φ2);
-// this holds the φ weights at the centre frequency and the A terms of the poles.
-struct Ajuste
-{
-    double phi0, phi1, phi2;
-    double A0, A1, A2;
-
-    Ajuste (const Polos& p, double w) noexcept
+    struct Polos
     {
-        const double s = std::sin (0.5 * w);
-        phi1 = s * s;
-        phi0 = 1.0 - phi1;
-        phi2 = 4.0 * phi0 * phi1;
-        A0 = (1.0 + p.a1 + p.a2) * (1.0 + p.a1 + p.a2);
-        A1 = (1.0 - p.a1 + p.a2) * (1.0 - p.a1 + p.a2);
-        A2 = -4.0 * p.a2;
+        double a1, a2;
+    };
+
+    // The analogue prototype's poles mapped exactly (z = e^(sT)), so the resonance does not warp near Nyquist.
+    Polos polos (double zeta, double w) noexcept
+    {
+        const double decae = std::exp (-zeta * w);
+        const double a2 = decae * decae;
+        if (zeta <= 1.0)
+            return { -2.0 * decae * std::cos (std::sqrt (1.0 - zeta * zeta) * w), a2 };
+        return { -2.0 * decae * std::cosh (std::sqrt (zeta * zeta - 1.0) * w), a2 };
     }
 
-    // B2 that makes the section's power at the centre equal to the prototype's.
-    double b2Centro (double B0, double B1, double potenciaCentro) const noexcept
+    // The squared magnitude of a section reads (B0·φ0 + B1·φ1 + B2·φ2) / (A0·φ0 + A1·φ1 + A2·φ2);
+    // this holds the φ weights at the centre frequency and the A terms of the poles.
+    struct Ajuste
     {
-        return ((A0 * phi0 + A1 * phi1 + A2 * phi2) * potenciaCentro - B0 * phi0 - B1 * phi1) / phi2;
+        double phi0, phi1, phi2;
+        double A0, A1, A2;
+
+        Ajuste (const Polos& p, double w) noexcept
+        {
+            const double s = std::sin (0.5 * w);
+            phi1 = s * s;
+            phi0 = 1.0 - phi1;
+            phi2 = 4.0 * phi0 * phi1;
+            A0 = (1.0 + p.a1 + p.a2) * (1.0 + p.a1 + p.a2);
+            A1 = (1.0 - p.a1 + p.a2) * (1.0 - p.a1 + p.a2);
+            A2 = -4.0 * p.a2;
+        }
+
+        // B2 that makes the section's power at the centre equal to the prototype's.
+        double b2Centro (double B0, double B1, double potenciaCentro) const noexcept
+        {
+            return ((A0 * phi0 + A1 * phi1 + A2 * phi2) * potenciaCentro - B0 * phi0 - B1 * phi1) / phi2;
+        }
+    };
+
+    // The minimum-phase numerator whose squared magnitude has the terms B0, B1, B2.
+    void numerador (double B0, double B1, double B2, const Polos& p, double* c) noexcept
+    {
+        const double r0 = std::sqrt (B0);
+        const double r1 = std::sqrt (B1);
+        const double W = 0.5 * (r0 + r1);
+        const double d = W * W + B2;
+        const double b0 = 0.5 * (W + (d > 0.0 ? std::sqrt (d) : 0.0));
+        c[0] = b0;
+        c[1] = 0.5 * (r0 - r1);
+        c[2] = -B2 / (4.0 * b0);
+        c[3] = p.a1;
+        c[4] = p.a2;
     }
-};
 
-// The minimum-phase numerator whose squared magnitude has the terms B0, B1, B2.
-void numerador (double B0, double B1, double B2, const Polos& p, double* c) noexcept
-{
-    const double r0 = std::sqrt (B0);
-    const double r1 = std::sqrt (B1);
-    const double W = 0.5 * (r0 + r1);
-    const double d = W * W + B2;
-    const double b0 = 0.5 * (W + (d > 0.0 ? std::sqrt (d) : 0.0));
-    c[0] = b0;
-    c[1] = 0.5 * (r0 - r1);
-    c[2] = -B2 / (4.0 * b0);
-    c[3] = p.a1;
-    c[4] = p.a2;
-}
+    void identidad (double* c) noexcept
+    {
+        c[0] = 1.0;
+        c[1] = c[2] = c[3] = c[4] = 0.0;
+    }
 
-void identidad (double* c) noexcept
-{
-    c[0] = 1.0;
-    c[1] = c[2] = c[3] = c[4] = 0.0;
-}
+    double frecuenciaDisenable (double freq, double fs) noexcept
+    {
+        if (!std::isfinite (freq))
+            freq = Band{}.freq;
+        return std::clamp (freq, kMinFreq, kMaxFreqRatio * fs);
+    }
 
-double frecuenciaDisenable (double freq, double fs) noexcept
-{
-    if (!std::isfinite (freq))
-        freq = Band{}.freq;
-    return std::clamp (freq, kMinFreq, kMaxFreqRatio * fs);
-}
-
-double qDisenable (double q) noexcept
-{
-    if (!std::isfinite (q))
-        q = Band{}.q;
-    return std::clamp (q, kMinQ, kMaxQ);
-}
+    double qDisenable (double q) noexcept
+    {
+        if (!std::isfinite (q))
+            q = Band{}.q;
+        return std::clamp (q, kMinQ, kMaxQ);
+    }
 } // namespace
 
 Biquads design (const Band& band, double fs) noexcept

@@ -26,11 +26,11 @@ constexpr double kMaxQ = 40.0;
 struct Band
 {
     bool on = false;
-    int type = kBell;     // kBell, kLowCut or kHighCut; any other value designs to nothing
-    double freq = 1000.0; // Hz
-    double gainDb = 0.0;  // dB, bells only
-    double q = 1.0;       // bells only; the cuts are Butterworth
-    int slope = 24;       // dB/octave, cuts only
+    int type = kBell;      // kBell, kLowCut or kHighCut; any other value designs to nothing
+    double freq = 1000.0;  // Hz
+    double gainDb = 0.0;   // dB, bells only
+    double q = 1.0;        // bells only; the cuts are Butterworth
+    int slope = 24;        // dB/octave, cuts only
     int placement = kBoth; // kBoth, kMid, kSide, kLeft or kRight
 };
 

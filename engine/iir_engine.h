@@ -21,11 +21,11 @@ public:
     double lnFrecuencia (int banda) const noexcept;
 
 private:
-    static constexpr int kTramo = 16;         // samples per glide step
-    static constexpr double kGlideS = 0.02;   // s, glide time constant
-    static constexpr double kCruceS = 0.01;   // s, structural crossfade
-    static constexpr double kSnapLn = 1e-6;   // ln units
-    static constexpr double kSnapDb = 1e-3;   // dB
+    static constexpr int kTramo = 16;       // samples per glide step
+    static constexpr double kGlideS = 0.02; // s, glide time constant
+    static constexpr double kCruceS = 0.01; // s, structural crossfade
+    static constexpr double kSnapLn = 1e-6; // ln units
+    static constexpr double kSnapDb = 1e-3; // dB
 
     // What a band's filter is made of; a change here needs a crossfade, not a glide.
     struct Clave
@@ -56,9 +56,13 @@ private:
     struct Juego
     {
         bool activo = false;
-        Biquads bq {};
+        Biquads bq{};
         int placement = kBoth;
-        double z[kMaxSections][2][2] {}; // [section][channel]{z1, z2}
+        double z[kMaxSections][2][2]{}; // [section][channel]{z1, z2}
+
+        void limpia() noexcept;
+        // Filters at most one step of samples in place; an inactive set lets them through.
+        void corre (double* L, double* R, int n) noexcept;
     };
 
     struct Ranura
@@ -66,8 +70,8 @@ private:
         Clave clave;
         Valores objetivo, actual, disenado;
         bool coefValidos = false;
-        Juego juegoActual; // the band as it should sound
-        Juego juegoViejo;  // the band as it sounded before its last structural change
+        Juego juegoActual;  // the band as it should sound
+        Juego juegoViejo;   // the band as it sounded before its last structural change
         double cruce = 0.0; // weight of the old set, 1 -> 0
 
         Band ultima;            // last description given to set
@@ -75,19 +79,20 @@ private:
     };
 
     void aplica (int i, const Band& b) noexcept;
+    void arranca (Ranura& r) noexcept;
     void disena (Ranura& r) noexcept;
     void pasoGlide() noexcept;
     void listaDeActivas() noexcept;
     void filtraTramo (double* L, double* R, int n) noexcept;
     void limpiaEstados() noexcept;
 
-    double fs = 48000.0;                               // Hz
+    double fs = 48000.0;                                 // Hz
     double kGlide = std::exp (-kTramo / (kGlideS * fs)); // per 16-sample step
-    double pasoCruce = 1.0 / (kCruceS * fs);           // per sample
-    double escala = 1.0;          // gainScale of the last curve
-    int posTramo = 0;             // samples into the current step
+    double pasoCruce = 1.0 / (kCruceS * fs);             // per sample
+    double escala = 1.0;                                 // gainScale of the last curve
+    int posTramo = 0;                                    // samples into the current step
     int nActivas = 0;
-    int lista[kMaxBandas] {};     // bands to run, in band order
+    int lista[kMaxBandas]{}; // bands to run, in band order
     bool primera = true;
     Ranura bandas[kMaxBandas];
 };

@@ -1,0 +1,365 @@
+#include "engine/iir_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fj
+{
+namespace
+{
+    constexpr double kFsPorDefecto = 48000.0; // Hz
+
+    // One glide step toward the target; the snap ends the redesigns once the move is inaudible.
+    void acerca (double& actual, double objetivo, double k, double snap) noexcept
+    {
+        actual = objetivo + (actual - objetivo) * k;
+        if (std::abs (actual - objetivo) < snap)
+            actual = objetivo;
+    }
+
+    // Targets are kept inside the designable range so a glide never travels where the design cannot follow.
+    double frecuenciaValida (double freq, double fs) noexcept
+    {
+        if (!std::isfinite (freq))
+            freq = Band{}.freq;
+        return std::clamp (freq, kMinFreq, kMaxFreqRatio * fs);
+    }
+
+    double qValida (double q) noexcept
+    {
+        if (!std::isfinite (q))
+            q = Band{}.q;
+        return std::clamp (q, kMinQ, kMaxQ);
+    }
+
+    double gananciaValida (double db) noexcept { return std::isfinite (db) ? db : 0.0; }
+
+    int placementValido (int placement) noexcept
+    {
+        return placement >= kBoth && placement <= kRight ? placement : kBoth;
+    }
+
+    using Estado = double[kMaxSections][2][2];
+
+    // Transposed direct form II, one channel.
+    void cascada (const Biquads& bq, Estado& z, int canal, double* x, int n) noexcept
+    {
+        for (int k = 0; k < bq.count; ++k)
+        {
+            const double b0 = bq.s[k][0], b1 = bq.s[k][1], b2 = bq.s[k][2], a1 = bq.s[k][3], a2 = bq.s[k][4];
+            double z1 = z[k][canal][0], z2 = z[k][canal][1];
+            for (int i = 0; i < n; ++i)
+            {
+                const double in = x[i];
+                const double y = b0 * in + z1;
+                z1 = b1 * in - a1 * y + z2;
+                z2 = b2 * in - a2 * y;
+                x[i] = y;
+            }
+            z[k][canal][0] = z1;
+            z[k][canal][1] = z2;
+        }
+    }
+
+    // Both channels in one loop: two independent recursions keep the pipeline busy.
+    void cascadaEstereo (const Biquads& bq, Estado& z, double* L, double* R, int n) noexcept
+    {
+        for (int k = 0; k < bq.count; ++k)
+        {
+            const double b0 = bq.s[k][0], b1 = bq.s[k][1], b2 = bq.s[k][2], a1 = bq.s[k][3], a2 = bq.s[k][4];
+            double l1 = z[k][0][0], l2 = z[k][0][1], r1 = z[k][1][0], r2 = z[k][1][1];
+            for (int i = 0; i < n; ++i)
+            {
+                const double xl = L[i], xr = R[i];
+                const double yl = b0 * xl + l1;
+                const double yr = b0 * xr + r1;
+                l1 = b1 * xl - a1 * yl + l2;
+                r1 = b1 * xr - a1 * yr + r2;
+                l2 = b2 * xl - a2 * yl;
+                r2 = b2 * xr - a2 * yr;
+                L[i] = yl;
+                R[i] = yr;
+            }
+            z[k][0][0] = l1;
+            z[k][0][1] = l2;
+            z[k][1][0] = r1;
+            z[k][1][1] = r2;
+        }
+    }
+} // namespace
+
+void IirEngine::Juego::limpia() noexcept { std::fill (&z[0][0][0], &z[0][0][0] + sizeof (z) / sizeof (double), 0.0); }
+
+void IirEngine::Juego::corre (double* L, double* R, int n) noexcept
+{
+    if (!activo)
+        return;
+    switch (placement)
+    {
+        case kMid:
+        case kSide:
+        {
+            double m[kTramo], s[kTramo];
+            for (int i = 0; i < n; ++i)
+            {
+                m[i] = 0.5 * (L[i] + R[i]);
+                s[i] = 0.5 * (L[i] - R[i]);
+            }
+            cascada (bq, z, 0, placement == kMid ? m : s, n);
+            for (int i = 0; i < n; ++i)
+            {
+                L[i] = m[i] + s[i];
+                R[i] = m[i] - s[i];
+            }
+            break;
+        }
+        case kLeft:
+            cascada (bq, z, 0, L, n);
+            break;
+        case kRight:
+            cascada (bq, z, 1, R, n);
+            break;
+        default:
+            cascadaEstereo (bq, z, L, R, n);
+            break;
+    }
+}
+
+void IirEngine::prepara (double frecuenciaMuestreo)
+{
+    fs = frecuenciaMuestreo > 0.0 && std::isfinite (frecuenciaMuestreo) ? frecuenciaMuestreo : kFsPorDefecto;
+    kGlide = std::exp (-kTramo / (kGlideS * fs));
+    pasoCruce = 1.0 / (kCruceS * fs);
+    for (auto& r : bandas)
+        r = Ranura{};
+    posTramo = 0;
+    nActivas = 0;
+    primera = true;
+}
+
+void IirEngine::reinicia() noexcept
+{
+    limpiaEstados();
+    for (auto& r : bandas)
+    {
+        r.cruce = 0.0;
+        r.juegoViejo.activo = false;
+        r.pendiente = false;
+    }
+    posTramo = 0;
+    primera = true;
+}
+
+void IirEngine::set (const Curve& curve) noexcept
+{
+    escala = curve.gainScale;
+    for (int i = 0; i < kMaxBandas; ++i)
+    {
+        bandas[i].ultima = curve.bands[i];
+        aplica (i, curve.bands[i]);
+    }
+    primera = false;
+    listaDeActivas();
+}
+
+int IirEngine::activas() const noexcept { return nActivas; }
+
+double IirEngine::lnFrecuencia (int banda) const noexcept
+{
+    return bandas[std::clamp (banda, 0, kMaxBandas - 1)].actual.lnFreq;
+}
+
+void IirEngine::aplica (int i, const Band& b) noexcept
+{
+    Ranura& r = bandas[i];
+    const bool campana = b.type == kBell;
+    const Clave clave{ b.type, campana ? 0 : b.slope, placementValido (b.placement), campana || b.on };
+    const Valores objetivo{ std::log (frecuenciaValida (b.freq, fs)), std::log (qValida (b.q)),
+                            campana && b.on ? gananciaValida (b.gainDb * escala) : 0.0 };
+    r.pendiente = false;
+
+    if (primera)
+    {
+        r.clave = clave;
+        r.objetivo = r.actual = objetivo;
+        r.juegoActual.limpia();
+        r.juegoViejo.activo = false;
+        r.cruce = 0.0;
+        r.coefValidos = false;
+        arranca (r);
+        return;
+    }
+
+    // A bell switched off keeps its structure and glides its gain out.
+    if (!b.on && r.clave.type == kBell && (r.juegoActual.activo || r.actual.gainDb != 0.0))
+    {
+        r.objetivo.gainDb = 0.0;
+        return;
+    }
+
+    const bool cambia = !(clave == r.clave);
+    if (cambia && r.cruce > 0.0)
+    {
+        // Only one crossfade at a time; the latest description is taken up when this one ends.
+        r.pendiente = true;
+        return;
+    }
+
+    r.objetivo = objetivo;
+    if (!cambia)
+        return;
+
+    r.clave = clave;
+    r.actual = objetivo;
+    if (r.juegoActual.activo || clave.type == kLowCut || clave.type == kHighCut)
+    {
+        r.juegoViejo = r.juegoActual;
+        r.cruce = 1.0;
+    }
+    r.juegoActual.limpia();
+    r.coefValidos = false;
+    arranca (r);
+}
+
+// Designs the band at once, or silences it when it is off or a bell at 0 dB.
+void IirEngine::arranca (Ranura& r) noexcept
+{
+    if (!r.clave.on || (r.clave.type == kBell && r.actual.gainDb == 0.0))
+        r.juegoActual.activo = false;
+    else
+        disena (r);
+}
+
+void IirEngine::disena (Ranura& r) noexcept
+{
+    Band b;
+    b.on = true;
+    b.type = r.clave.type;
+    b.freq = std::exp (r.actual.lnFreq);
+    b.gainDb = r.actual.gainDb;
+    b.q = std::exp (r.actual.lnQ);
+    b.slope = r.clave.slope;
+    b.placement = r.clave.placement;
+    r.juegoActual.bq = design (b, fs);
+    r.juegoActual.placement = r.clave.placement;
+    r.juegoActual.activo = true;
+    r.disenado = r.actual;
+    r.coefValidos = true;
+}
+
+void IirEngine::pasoGlide() noexcept
+{
+    for (auto& r : bandas)
+    {
+        acerca (r.actual.lnFreq, r.objetivo.lnFreq, kGlide, kSnapLn);
+        acerca (r.actual.lnQ, r.objetivo.lnQ, kGlide, kSnapLn);
+        acerca (r.actual.gainDb, r.objetivo.gainDb, kGlide, kSnapDb);
+
+        if (!r.clave.on || (r.clave.type == kBell && r.actual.gainDb == 0.0))
+        {
+            if (r.juegoActual.activo)
+            {
+                r.juegoActual.activo = false;
+                r.juegoActual.limpia();
+            }
+        }
+        else if (!r.juegoActual.activo || !r.coefValidos || !(r.actual == r.disenado))
+        {
+            disena (r);
+        }
+    }
+    listaDeActivas();
+}
+
+void IirEngine::listaDeActivas() noexcept
+{
+    nActivas = 0;
+    for (int i = 0; i < kMaxBandas; ++i)
+        if (bandas[i].juegoActual.activo || bandas[i].cruce > 0.0)
+            lista[nActivas++] = i;
+}
+
+void IirEngine::limpiaEstados() noexcept
+{
+    for (auto& r : bandas)
+    {
+        r.juegoActual.limpia();
+        r.juegoViejo.limpia();
+    }
+}
+
+void IirEngine::procesa (double* L, double* R, int n) noexcept
+{
+    int hecho = 0;
+    while (hecho < n)
+    {
+        if (posTramo == 0)
+            pasoGlide();
+        const int m = std::min (kTramo - posTramo, n - hecho);
+        filtraTramo (L + hecho, R + hecho, m);
+        posTramo = (posTramo + m) % kTramo;
+        hecho += m;
+    }
+}
+
+void IirEngine::filtraTramo (double* L, double* R, int n) noexcept
+{
+    bool terminoCruce = false;
+    for (int k = 0; k < nActivas; ++k)
+    {
+        Ranura& r = bandas[lista[k]];
+        if (r.cruce <= 0.0)
+        {
+            r.juegoActual.corre (L, R, n);
+            continue;
+        }
+
+        double nuevoL[kTramo], nuevoR[kTramo], viejoL[kTramo], viejoR[kTramo];
+        std::copy (L, L + n, nuevoL);
+        std::copy (R, R + n, nuevoR);
+        std::copy (L, L + n, viejoL);
+        std::copy (R, R + n, viejoR);
+        r.juegoActual.corre (nuevoL, nuevoR, n);
+        r.juegoViejo.corre (viejoL, viejoR, n);
+        for (int i = 0; i < n; ++i)
+        {
+            L[i] = nuevoL[i] + (viejoL[i] - nuevoL[i]) * r.cruce;
+            R[i] = nuevoR[i] + (viejoR[i] - nuevoR[i]) * r.cruce;
+            if (r.cruce > 0.0)
+            {
+                r.cruce -= pasoCruce;
+                if (r.cruce <= 0.0)
+                {
+                    r.cruce = 0.0;
+                    r.juegoViejo.activo = false;
+                    terminoCruce = true;
+                }
+            }
+        }
+    }
+
+    // A diverged filter would never recover by itself.
+    bool noFinito = false;
+    for (int i = 0; i < n; ++i)
+        noFinito |= !std::isfinite (L[i]) || !std::isfinite (R[i]);
+    if (noFinito)
+    {
+        limpiaEstados();
+        for (int i = 0; i < n; ++i)
+        {
+            if (!std::isfinite (L[i]))
+                L[i] = 0.0;
+            if (!std::isfinite (R[i]))
+                R[i] = 0.0;
+        }
+    }
+
+    if (terminoCruce)
+    {
+        for (int i = 0; i < kMaxBandas; ++i)
+            if (bandas[i].pendiente && bandas[i].cruce <= 0.0)
+                aplica (i, bandas[i].ultima);
+        listaDeActivas();
+    }
+}
+} // namespace fj
