@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <vector>
 
 // One 2.5 ms summary of the audio for the editor.
 struct Columna
@@ -12,30 +12,50 @@ struct Columna
     float entradaMin = 0.0f;
     float salidaMax = 0.0f;
     float salidaMin = 0.0f;
-    float gananciaDb = 0.0f;     // dB, at the end of the column
-    float detectorDb = -120.0f;  // dB, loudest during the column
-    float bandasDb[4] = {};      // dB, lows to highs
+    float gananciaDb = 0.0f;    // dB, at the end of the column
+    float detectorDb = -120.0f; // dB, loudest during the column
+    float bandasDb[4] = {};     // dB, lows to highs
 };
 
 // Single-producer single-consumer ring of columns: the audio thread writes, the message thread reads.
+// One slot always stays free, so equal indices mean empty.
 class ColaColumnas
 {
 public:
     static constexpr int kCapacidad = 4096;
 
-    ColaColumnas();
+    ColaColumnas() : datos ((size_t) kCapacidad) {}
 
-    // Audio thread. False when the ring is full and the column was dropped.
-    bool escribe (const Columna& c) noexcept;
+    // Producer. False when the ring is full and the column was dropped.
+    bool escribe (const Columna& c) noexcept
+    {
+        const int w = escritura.load (std::memory_order_relaxed);
+        const int siguiente = (w + 1) % kCapacidad;
+        if (siguiente == lectura.load (std::memory_order_acquire))
+            return false;
+        datos[(size_t) w] = c;
+        escritura.store (siguiente, std::memory_order_release);
+        return true;
+    }
 
-    // Message thread. Copies the oldest ready columns, at most maximo; returns how many.
-    int lee (Columna* destino, int maximo) noexcept;
-
-    int listas() const noexcept { return fifo.getNumReady(); }
+    // Consumer. Copies the oldest ready columns, at most maximo, in order; returns how many.
+    int lee (Columna* destino, int maximo) noexcept
+    {
+        const int r = lectura.load (std::memory_order_relaxed);
+        const int w = escritura.load (std::memory_order_acquire);
+        const int listas = (w - r + kCapacidad) % kCapacidad;
+        const int n = std::clamp (maximo, 0, listas);
+        const int hastaElFinal = std::min (n, kCapacidad - r);
+        std::copy_n (datos.begin() + r, hastaElFinal, destino);
+        std::copy_n (datos.begin(), n - hastaElFinal, destino + hastaElFinal);
+        lectura.store ((r + n) % kCapacidad, std::memory_order_release);
+        return n;
+    }
 
 private:
-    juce::AbstractFifo fifo { kCapacidad };
     std::vector<Columna> datos;
+    std::atomic<int> lectura { 0 };
+    std::atomic<int> escritura { 0 };
 };
 
 // The editor's history of columns, newest at (escribe - 1) mod kLargo.
