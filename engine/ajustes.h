@@ -60,10 +60,10 @@ struct Curva
 // What the gate reads: the curve, then its times.
 struct PuertaAjustes : Curva
 {
-    double ataque = 0.5;   // ms
-    double hold = 10.0;    // ms
+    double ataque = 0.5;    // ms
+    double hold = 10.0;     // ms
     double release = 120.0; // ms
-    bool mantener = false; // KEEP
+    bool mantener = false;  // KEEP
 };
 
 // Everything the engine needs from the parameters; a reference serves as either of the records above.

@@ -5,480 +5,506 @@
 
 namespace ad
 {
-    namespace
+namespace
+{
+    constexpr double kFactorSuavizado = 4.0; // smoothed controls move 4x faster than the fade: 1.25 ms
+    constexpr double kSnapControl = 1e-9;
+    constexpr double kMinLineal = 1e-6; // -120 dB
+
+    inline double finito (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
+
+    inline void sigue (double& s, double objetivo, double k) noexcept
     {
-        constexpr double kFactorSuavizado = 4.0;  // smoothed controls move 4x faster than the fade: 1.25 ms
-        constexpr double kSnapControl = 1e-9;
-        constexpr double kMinLineal = 1e-6;       // -120 dB
-
-        inline double finito (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
-
-        inline void sigue (double& s, double objetivo, double k) noexcept
-        {
-            s += (objetivo - s) * k;
-            if (std::abs (objetivo - s) < kSnapControl)
-                s = objetivo;
-        }
-
-        // The detection magnitude (GENERAL) or signed sample (drum modes) for a routing.
-        inline double magnitud (int ruta, double l, double r) noexcept
-        {
-            switch (ruta)
-            {
-                case Ruta::L: return std::abs (l);
-                case Ruta::R: return std::abs (r);
-                case Ruta::Mid: return std::abs ((l + r) * 0.5);
-                case Ruta::Side: return std::abs ((l - r) * 0.5);
-                default: return std::max (std::abs (l), std::abs (r));
-            }
-        }
-
-        inline double conSigno (int ruta, double l, double r) noexcept
-        {
-            switch (ruta)
-            {
-                case Ruta::L: return l;
-                case Ruta::R: return r;
-                case Ruta::Mid: return (l + r) * 0.5;
-                case Ruta::Side: return (l - r) * 0.5;
-                default: return std::abs (l) >= std::abs (r) ? l : r;
-            }
-        }
-    } // namespace
-
-    EqAjustes EqAjustes::de (const MotorAjustes& a) noexcept
-    {
-        EqAjustes e;
-        e.on = a.eqOn;
-        e.graves = a.eqGraves;
-        e.agudos = a.eqAgudos;
-        e.c1 = a.eqC1;
-        e.c2 = a.eqC2;
-        e.gravesHz = a.eqGravesHz;
-        e.agudosHz = a.eqAgudosHz;
-        e.c1Hz = a.eqC1Hz;
-        e.c1Db = a.eqC1Db;
-        e.c1Q = a.eqC1Q;
-        e.c2Hz = a.eqC2Hz;
-        e.c2Db = a.eqC2Db;
-        e.c2Q = a.eqC2Q;
-        return e;
+        s += (objetivo - s) * k;
+        if (std::abs (objetivo - s) < kSnapControl)
+            s = objetivo;
     }
 
-    bool EqAjustes::operator== (const EqAjustes& o) const noexcept
+    // The detection magnitude (GENERAL) or signed sample (drum modes) for a routing.
+    inline double magnitud (int ruta, double l, double r) noexcept
     {
-        return on == o.on && graves == o.graves && agudos == o.agudos && c1 == o.c1 && c2 == o.c2
-               && gravesHz == o.gravesHz && agudosHz == o.agudosHz && c1Hz == o.c1Hz && c1Db == o.c1Db
-               && c1Q == o.c1Q && c2Hz == o.c2Hz && c2Db == o.c2Db && c2Q == o.c2Q;
+        switch (ruta)
+        {
+            case Ruta::L:
+                return std::abs (l);
+            case Ruta::R:
+                return std::abs (r);
+            case Ruta::Mid:
+                return std::abs ((l + r) * 0.5);
+            case Ruta::Side:
+                return std::abs ((l - r) * 0.5);
+            default:
+                return std::max (std::abs (l), std::abs (r));
+        }
     }
 
-    fj::Curve EqAjustes::curva() const noexcept
+    inline double conSigno (int ruta, double l, double r) noexcept
     {
-        constexpr int kBajo = 1, kAlto = 2, kCampana = 0;
-        constexpr int kPendiente = 24; // dB/oct
-        constexpr double kQCorte = 0.707;
-
-        fj::Curve c;
-        for (auto& b : c.bands)
-            b = fj::Band { false, kCampana, 1000.0, 0.0, 1.0, kPendiente, 0 };
-
-        c.bands[0] = fj::Band { on && graves, kBajo, gravesHz, 0.0, kQCorte, kPendiente, 0 };
-        c.bands[1] = fj::Band { on && agudos, kAlto, agudosHz, 0.0, kQCorte, kPendiente, 0 };
-        c.bands[2] = fj::Band { on && c1, kCampana, c1Hz, c1Db, c1Q, kPendiente, 0 };
-        c.bands[3] = fj::Band { on && c2, kCampana, c2Hz, c2Db, c2Q, kPendiente, 0 };
-        c.gainScale = 1.0;
-        return c;
+        switch (ruta)
+        {
+            case Ruta::L:
+                return l;
+            case Ruta::R:
+                return r;
+            case Ruta::Mid:
+                return (l + r) * 0.5;
+            case Ruta::Side:
+                return (l - r) * 0.5;
+            default:
+                return std::abs (l) >= std::abs (r) ? l : r;
+        }
     }
+} // namespace
 
-    Motor::Motor() { curva = eqAjustes.curva(); }
+EqAjustes EqAjustes::de (const MotorAjustes& a) noexcept
+{
+    EqAjustes e;
+    e.on = a.eqOn;
+    e.graves = a.eqGraves;
+    e.agudos = a.eqAgudos;
+    e.c1 = a.eqC1;
+    e.c2 = a.eqC2;
+    e.gravesHz = a.eqGravesHz;
+    e.agudosHz = a.eqAgudosHz;
+    e.c1Hz = a.eqC1Hz;
+    e.c1Db = a.eqC1Db;
+    e.c1Q = a.eqC1Q;
+    e.c2Hz = a.eqC2Hz;
+    e.c2Db = a.eqC2Db;
+    e.c2Q = a.eqC2Q;
+    return e;
+}
 
-    void Motor::prepara (double sampleRate, int bloqueMaximo)
+bool EqAjustes::operator== (const EqAjustes& o) const noexcept
+{
+    return on == o.on && graves == o.graves && agudos == o.agudos && c1 == o.c1 && c2 == o.c2 &&
+           gravesHz == o.gravesHz && agudosHz == o.agudosHz && c1Hz == o.c1Hz && c1Db == o.c1Db && c1Q == o.c1Q &&
+           c2Hz == o.c2Hz && c2Db == o.c2Db && c2Q == o.c2Q;
+}
+
+fj::Curve EqAjustes::curva() const noexcept
+{
+    constexpr int kBajo = 1, kAlto = 2, kCampana = 0;
+    constexpr int kPendiente = 24; // dB/oct
+    constexpr double kQCorte = 0.707;
+
+    fj::Curve c;
+    for (auto& b : c.bands)
+        b = fj::Band{ false, kCampana, 1000.0, 0.0, 1.0, kPendiente, 0 };
+
+    c.bands[0] = fj::Band{ on && graves, kBajo, gravesHz, 0.0, kQCorte, kPendiente, 0 };
+    c.bands[1] = fj::Band{ on && agudos, kAlto, agudosHz, 0.0, kQCorte, kPendiente, 0 };
+    c.bands[2] = fj::Band{ on && c1, kCampana, c1Hz, c1Db, c1Q, kPendiente, 0 };
+    c.bands[3] = fj::Band{ on && c2, kCampana, c2Hz, c2Db, c2Q, kPendiente, 0 };
+    c.gainScale = 1.0;
+    return c;
+}
+
+Motor::Motor() { curva = eqAjustes.curva(); }
+
+void Motor::prepara (double sampleRate, int bloqueMaximo)
+{
+    fs = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
+    maxBloque = std::max (1, bloqueMaximo);
+    largoAnillo = maxBloque + 2 + (int)std::ceil (kMaxLookMs * 0.001 * fs);
+
+    anilloL.assign ((size_t)largoAnillo, 0.0);
+    anilloR.assign ((size_t)largoAnillo, 0.0);
+    detL.assign ((size_t)maxBloque, 0.0);
+    detR.assign ((size_t)maxBloque, 0.0);
+    pasoFundido = 1.0 / (kFundidoSeg * fs);
+
+    detector.prepara (fs);
+    detector.set (ajustes.detector, ajustes.rmsMs);
+    puerta.prepara (fs);
+    puerta.set (ajustes);
+    puerta.cierra();
+
+    eq.prepara (fs);
+    curva = eqAjustes.curva();
+    eq.set (curva);
+
+    golpe.prepara (fs, ajustes.modo, ajustes.umbral, ajustes.suaves);
+    caida.prepara (fs);
+    caida.configura (ajustes, ajustes.modo);
+    bandas.prepara (fs);
+
+    reinicia();
+}
+
+void Motor::reinicia() noexcept
+{
+    std::fill (anilloL.begin(), anilloL.end(), 0.0);
+    std::fill (anilloR.begin(), anilloR.end(), 0.0);
+    escritura = 0;
+    detector.reinicia();
+    puerta.cierra();
+    eq.reinicia();
+    eq.set (curva);
+    golpe.reposo();
+    caida.reposo();
+    bandas.limpia();
+    preparado = cambioPendiente = false;
+    std::fill (std::begin (gananciasBanda), std::end (gananciasBanda), 1.0);
+    muestrasSilencio = 0;
+    fundido = 1.0;
+    gananciaDbAhora = 0.0;
+    faltaSidechain = false;
+    picoSalida = 1.0; // no idle shortcut before a real block has run
+    detectorDbMax = -120.0;
+}
+
+int Motor::lookSamples() const noexcept
+{
+    if (esModoBateria (ajustes.modo))
+        return (int)std::lround (fs * kLookBateriaMs / 1000.0) + bandas.firMitad();
+
+    const double ms = std::clamp ((double)ajustes.lookaheadMs, 0.0, kMaxLookMs);
+    return std::min ((int)std::lround (fs * ms / 1000.0), largoAnillo - maxBloque - 2);
+}
+
+void Motor::configuraBateria() noexcept
+{
+    golpe.set (ajustes.modo, ajustes.umbral, ajustes.suaves);
+    caida.configura (ajustes, ajustes.modo);
+}
+
+void Motor::aplicaAjustes() noexcept
+{
+    modoEfectivo = ajustes.modo;
+    funcionEfectiva = ajustes.funcion;
+    procesarEfectivo = ajustes.procesar;
+    detectorEfectivo = ajustes.detector;
+    lookEnUso = lookSamples();
+    lookBandas = lookEnUso - bandas.firMitad();
+
+    configuraBateria();
+    detector.set (ajustes.detector, ajustes.rmsMs);
+    puerta.set (ajustes);
+    puerta.cierra();
+
+    mezclaSuave = std::clamp (ajustes.mezcla, 0.0, 1.0);
+    faseSuave = ajustes.faseHumedo ? -1.0 : 1.0;
+    salidaSuave = std::pow (10.0, ajustes.salidaDb / 20.0);
+    deltaSuave = ajustes.delta ? 1.0 : 0.0;
+    bypassSuave = ajustes.bypass ? 1.0 : 0.0;
+    escucharSuave = ajustes.escuchar ? 1.0 : 0.0;
+
+    preparado = true;
+    cambioPendiente = false;
+    fundido = 1.0;
+}
+
+void Motor::ponEq (const EqAjustes& nuevos) noexcept
+{
+    eqAjustes = nuevos;
+    curva = eqAjustes.curva();
+    eq.set (curva);
+}
+
+void Motor::aplicaCambio() noexcept
+{
+    const int funcionVieja = funcionEfectiva;
+    const int modoViejo = modoEfectivo;
+    const int detectorViejo = detectorEfectivo;
+
+    lookEnUso = lookSamples();
+    lookBandas = lookEnUso - bandas.firMitad();
+    funcionEfectiva = ajustes.funcion;
+    procesarEfectivo = ajustes.procesar;
+    detectorEfectivo = ajustes.detector;
+    modoEfectivo = ajustes.modo;
+
+    detector.set (ajustes.detector, ajustes.rmsMs);
+    puerta.set (ajustes);
+
+    if (funcionEfectiva != funcionVieja || modoEfectivo != modoViejo)
     {
-        fs = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
-        maxBloque = std::max (1, bloqueMaximo);
-        largoAnillo = maxBloque + 2 + (int) std::ceil (kMaxLookMs * 0.001 * fs);
-
-        anilloL.assign ((size_t) largoAnillo, 0.0);
-        anilloR.assign ((size_t) largoAnillo, 0.0);
-        detL.assign ((size_t) maxBloque, 0.0);
-        detR.assign ((size_t) maxBloque, 0.0);
-        pasoFundido = 1.0 / (kFundidoSeg * fs);
-
-        detector.prepara (fs);
-        detector.set (ajustes.detector, ajustes.rmsMs);
-        puerta.prepara (fs);
-        puerta.set (ajustes);
         puerta.cierra();
-
-        eq.prepara (fs);
-        curva = eqAjustes.curva();
-        eq.set (curva);
-
-        golpe.prepara (fs, ajustes.modo, ajustes.umbral, ajustes.suaves);
-        caida.prepara (fs);
-        caida.configura (ajustes, ajustes.modo);
-        bandas.prepara (fs);
-
-        reinicia();
-    }
-
-    void Motor::reinicia() noexcept
-    {
-        std::fill (anilloL.begin(), anilloL.end(), 0.0);
-        std::fill (anilloR.begin(), anilloR.end(), 0.0);
-        escritura = 0;
         detector.reinicia();
-        puerta.cierra();
-        eq.reinicia();
-        eq.set (curva);
+    }
+    else if (detectorEfectivo != detectorViejo)
+    {
+        detector.reinicia();
+    }
+
+    configuraBateria();
+    if (modoEfectivo != modoViejo)
+    {
         golpe.reposo();
         caida.reposo();
-        bandas.limpia();
-        preparado = cambioPendiente = false;
-        std::fill (std::begin (gananciasBanda), std::end (gananciasBanda), 1.0);
-        muestrasSilencio = 0;
-        fundido = 1.0;
-        gananciaDbAhora = 0.0;
-        faltaSidechain = false;
-        picoSalida = 1.0; // no idle shortcut before a real block has run
-        detectorDbMax = -120.0;
     }
 
-    int Motor::lookSamples() const noexcept
+    if (esModoBateria (modoEfectivo))
+        llenaBandas();
+}
+
+int Motor::indiceAnillo (int retardo) const noexcept
+{
+    int i = escritura - retardo;
+    while (i < 0)
+        i += largoAnillo;
+    return i;
+}
+
+void Motor::llenaBandas() noexcept
+{
+    bandas.limpia();
+    const double unos[4] = { 1.0, 1.0, 1.0, 1.0 };
+    const int largo = 2 * bandas.firMitad() + 1;
+    int i = indiceAnillo (lookBandas + largo);
+
+    for (int k = 0; k < largo; ++k)
     {
-        if (esModoBateria (ajustes.modo))
-            return (int) std::lround (fs * kLookBateriaMs / 1000.0) + bandas.firMitad();
-
-        const double ms = std::clamp ((double) ajustes.lookaheadMs, 0.0, kMaxLookMs);
-        return std::min ((int) std::lround (fs * ms / 1000.0), largoAnillo - maxBloque - 2);
-    }
-
-    void Motor::configuraBateria() noexcept
-    {
-        golpe.set (ajustes.modo, ajustes.umbral, ajustes.suaves);
-        caida.configura (ajustes, ajustes.modo);
-    }
-
-    void Motor::aplicaAjustes() noexcept
-    {
-        modoEfectivo = ajustes.modo;
-        funcionEfectiva = ajustes.funcion;
-        procesarEfectivo = ajustes.procesar;
-        detectorEfectivo = ajustes.detector;
-        lookEnUso = lookSamples();
-        lookBandas = lookEnUso - bandas.firMitad();
-
-        configuraBateria();
-        detector.set (ajustes.detector, ajustes.rmsMs);
-        puerta.set (ajustes);
-        puerta.cierra();
-
-        mezclaSuave = std::clamp (ajustes.mezcla, 0.0, 1.0);
-        faseSuave = ajustes.faseHumedo ? -1.0 : 1.0;
-        salidaSuave = std::pow (10.0, ajustes.salidaDb / 20.0);
-        deltaSuave = ajustes.delta ? 1.0 : 0.0;
-        bypassSuave = ajustes.bypass ? 1.0 : 0.0;
-        escucharSuave = ajustes.escuchar ? 1.0 : 0.0;
-
-        preparado = true;
-        cambioPendiente = false;
-        fundido = 1.0;
-    }
-
-    void Motor::ponEq (const EqAjustes& nuevos) noexcept
-    {
-        eqAjustes = nuevos;
-        curva = eqAjustes.curva();
-        eq.set (curva);
-    }
-
-    void Motor::aplicaCambio() noexcept
-    {
-        const int funcionVieja = funcionEfectiva;
-        const int modoViejo = modoEfectivo;
-        const int detectorViejo = detectorEfectivo;
-
-        lookEnUso = lookSamples();
-        lookBandas = lookEnUso - bandas.firMitad();
-        funcionEfectiva = ajustes.funcion;
-        procesarEfectivo = ajustes.procesar;
-        detectorEfectivo = ajustes.detector;
-        modoEfectivo = ajustes.modo;
-
-        detector.set (ajustes.detector, ajustes.rmsMs);
-        puerta.set (ajustes);
-
-        if (funcionEfectiva != funcionVieja || modoEfectivo != modoViejo)
+        const double l = anilloL[(size_t)i];
+        const double r = anilloR[(size_t)i];
+        switch (procesarEfectivo)
         {
-            puerta.cierra();
-            detector.reinicia();
+            case Ruta::All:
+                bandas.procesa (0, l, unos);
+                bandas.procesa (1, r, unos);
+                break;
+            case Ruta::L:
+                bandas.procesa (0, l, unos);
+                break;
+            case Ruta::R:
+                bandas.procesa (0, r, unos);
+                break;
+            case Ruta::Mid:
+                bandas.procesa (0, (l + r) * 0.5, unos);
+                break;
+            default:
+                bandas.procesa (0, (l - r) * 0.5, unos);
+                break;
         }
-        else if (detectorEfectivo != detectorViejo)
-        {
-            detector.reinicia();
-        }
-
-        configuraBateria();
-        if (modoEfectivo != modoViejo)
-        {
-            golpe.reposo();
-            caida.reposo();
-        }
-
-        if (esModoBateria (modoEfectivo))
-            llenaBandas();
+        if (++i == largoAnillo)
+            i = 0;
     }
+}
 
-    int Motor::indiceAnillo (int retardo) const noexcept
+bool Motor::enReposo() const noexcept
+{
+    if (esModoBateria (modoEfectivo))
+        return caida.cerrada();
+
+    Curva cerrada = ajustes;
+    cerrada.funcion = funcionEfectiva;
+    return std::abs (gananciaDbAhora - gananciaEstaticaDb (cerrada, -120.0, ajustes.umbral)) < kReposoDb;
+}
+
+void Motor::bloque (double* L, double* R, bool mono, const double* scL, const double* scR, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    bool silencio = true;
+    for (int i = 0; i < n; ++i)
     {
-        int i = escritura - retardo;
-        while (i < 0)
-            i += largoAnillo;
-        return i;
+        L[i] = finito (L[i]);
+        silencio = silencio && L[i] == 0.0;
     }
-
-    void Motor::llenaBandas() noexcept
-    {
-        bandas.limpia();
-        const double unos[4] = { 1.0, 1.0, 1.0, 1.0 };
-        const int largo = 2 * bandas.firMitad() + 1;
-        int i = indiceAnillo (lookBandas + largo);
-
-        for (int k = 0; k < largo; ++k)
-        {
-            const double l = anilloL[(size_t) i];
-            const double r = anilloR[(size_t) i];
-            switch (procesarEfectivo)
-            {
-                case Ruta::All:
-                    bandas.procesa (0, l, unos);
-                    bandas.procesa (1, r, unos);
-                    break;
-                case Ruta::L: bandas.procesa (0, l, unos); break;
-                case Ruta::R: bandas.procesa (0, r, unos); break;
-                case Ruta::Mid: bandas.procesa (0, (l + r) * 0.5, unos); break;
-                default: bandas.procesa (0, (l - r) * 0.5, unos); break;
-            }
-            if (++i == largoAnillo)
-                i = 0;
-        }
-    }
-
-    bool Motor::enReposo() const noexcept
-    {
-        if (esModoBateria (modoEfectivo))
-            return caida.cerrada();
-
-        Curva cerrada = ajustes;
-        cerrada.funcion = funcionEfectiva;
-        return std::abs (gananciaDbAhora - gananciaEstaticaDb (cerrada, -120.0, ajustes.umbral)) < kReposoDb;
-    }
-
-    void Motor::bloque (double* L, double* R, bool mono, const double* scL, const double* scR, int n) noexcept
-    {
-        if (n <= 0)
-            return;
-
-        bool silencio = true;
+    if (!mono)
         for (int i = 0; i < n; ++i)
         {
-            L[i] = finito (L[i]);
-            silencio = silencio && L[i] == 0.0;
+            R[i] = finito (R[i]);
+            silencio = silencio && R[i] == 0.0;
         }
-        if (! mono)
+    if (scL != nullptr)
+        for (int i = 0; i < n && silencio; ++i)
+            silencio = finito (scL[i]) == 0.0 && finito (scR[i]) == 0.0;
+
+    if (!silencio)
+    {
+        muestrasSilencio = 0;
+    }
+    else
+    {
+        muestrasSilencio += n;
+        if (!cambioPendiente && fundido >= 1.0 && muestrasSilencio >= (std::int64_t)fs && picoSalida < kPicoReposo &&
+            enReposo())
+        {
             for (int i = 0; i < n; ++i)
             {
-                R[i] = finito (R[i]);
-                silencio = silencio && R[i] == 0.0;
+                anilloL[(size_t)escritura] = anilloR[(size_t)escritura] = 0.0;
+                if (++escritura == largoAnillo)
+                    escritura = 0;
             }
-        if (scL != nullptr)
-            for (int i = 0; i < n && silencio; ++i)
-                silencio = finito (scL[i]) == 0.0 && finito (scR[i]) == 0.0;
+            golpe.decaeReposo (n);
+            caida.decaeReposo (n);
+            return;
+        }
+    }
 
-        if (! silencio)
+    const double* fuenteL = scL != nullptr ? scL : L;
+    const double* fuenteR = scL != nullptr ? scR : (mono ? L : R);
+    for (int i = 0; i < n; ++i)
+    {
+        detL[(size_t)i] = finito (fuenteL[i]);
+        detR[(size_t)i] = finito (fuenteR[i]);
+    }
+
+    if (eqAjustes.on)
+        eq.procesa (detL.data(), detR.data(), n);
+
+    const double objMezcla = std::clamp (ajustes.mezcla, 0.0, 1.0);
+    const double objFase = ajustes.faseHumedo ? -1.0 : 1.0;
+    const double objSalida = std::pow (10.0, ajustes.salidaDb / 20.0);
+    const double objDelta = ajustes.delta ? 1.0 : 0.0;
+    const double objBypass = ajustes.bypass ? 1.0 : 0.0;
+    const double objEscuchar = ajustes.escuchar ? 1.0 : 0.0;
+    const double k = std::min (1.0, kFactorSuavizado * pasoFundido);
+    const int detectar = ajustes.detectar;
+
+    double pico = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (cambioPendiente)
         {
-            muestrasSilencio = 0;
+            fundido -= pasoFundido;
+            if (fundido <= 0.0)
+            {
+                fundido = 0.0;
+                cambioPendiente = false;
+                aplicaCambio();
+            }
+        }
+        else if (fundido < 1.0)
+        {
+            fundido = std::min (1.0, fundido + pasoFundido);
+        }
+
+        sigue (mezclaSuave, objMezcla, k);
+        sigue (faseSuave, objFase, k);
+        sigue (salidaSuave, objSalida, k);
+        sigue (deltaSuave, objDelta, k);
+        sigue (bypassSuave, objBypass, k);
+        sigue (escucharSuave, objEscuchar, k);
+
+        const double entL = L[i];
+        const double entR = mono ? entL : R[i];
+        anilloL[(size_t)escritura] = entL;
+        anilloR[(size_t)escritura] = entR;
+        const int iSeco = indiceAnillo (lookEnUso);
+        const double dL = anilloL[(size_t)iSeco];
+        const double dR = anilloR[(size_t)iSeco];
+
+        const double xL = detL[(size_t)i];
+        const double xR = detR[(size_t)i];
+
+        const int ruta = procesarEfectivo;
+        double P0 = ruta == Ruta::R ? dR : dL; // the processed component's dry reference
+        if (ruta == Ruta::Mid)
+            P0 = (dL + dR) * 0.5;
+        else if (ruta == Ruta::Side)
+            P0 = (dL - dR) * 0.5;
+
+        double PL, PR; // processed component (PR only for ALL)
+        if (modoEfectivo == General)
+        {
+            const double nivel = detector.paso (finito (magnitud (detectar, xL, xR)));
+            detectorDbMax = std::max (detectorDbMax, nivel);
+            gananciaDbAhora = puerta.paso (nivel);
+            const double g = Puerta::factor (gananciaDbAhora);
+            PL = g * (ruta == Ruta::All ? dL : P0);
+            PR = g * dR;
         }
         else
         {
-            muestrasSilencio += n;
-            if (! cambioPendiente && fundido >= 1.0 && muestrasSilencio >= (std::int64_t) fs
-                && picoSalida < kPicoReposo && enReposo())
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    anilloL[(size_t) escritura] = anilloR[(size_t) escritura] = 0.0;
-                    if (++escritura == largoAnillo)
-                        escritura = 0;
-                }
-                golpe.decaeReposo (n);
-                caida.decaeReposo (n);
-                return;
-            }
-        }
+            const bool hit = golpe.paso (conSigno (detectar, xL, xR));
+            const double s = ruta == Ruta::All   ? (std::abs (entR) > std::abs (entL) ? entR : entL)
+                             : ruta == Ruta::L   ? entL
+                             : ruta == Ruta::R   ? entR
+                             : ruta == Ruta::Mid ? (entL + entR) * 0.5
+                                                 : (entL - entR) * 0.5;
+            caida.paso (s, hit, golpe.nivelDb(), golpe.umbralEf());
+            std::copy_n (caida.ganancias(), 4, gananciasBanda);
+            detectorDbMax = std::max (detectorDbMax, golpe.nivelDb());
 
-        const double* fuenteL = scL != nullptr ? scL : L;
-        const double* fuenteR = scL != nullptr ? scR : (mono ? L : R);
-        for (int i = 0; i < n; ++i)
-        {
-            detL[(size_t) i] = finito (fuenteL[i]);
-            detR[(size_t) i] = finito (fuenteR[i]);
-        }
-
-        if (eqAjustes.on)
-            eq.procesa (detL.data(), detR.data(), n);
-
-        const double objMezcla = std::clamp (ajustes.mezcla, 0.0, 1.0);
-        const double objFase = ajustes.faseHumedo ? -1.0 : 1.0;
-        const double objSalida = std::pow (10.0, ajustes.salidaDb / 20.0);
-        const double objDelta = ajustes.delta ? 1.0 : 0.0;
-        const double objBypass = ajustes.bypass ? 1.0 : 0.0;
-        const double objEscuchar = ajustes.escuchar ? 1.0 : 0.0;
-        const double k = std::min (1.0, kFactorSuavizado * pasoFundido);
-        const int detectar = ajustes.detectar;
-
-        double pico = 0.0;
-
-        for (int i = 0; i < n; ++i)
-        {
-            if (cambioPendiente)
-            {
-                fundido -= pasoFundido;
-                if (fundido <= 0.0)
-                {
-                    fundido = 0.0;
-                    cambioPendiente = false;
-                    aplicaCambio();
-                }
-            }
-            else if (fundido < 1.0)
-            {
-                fundido = std::min (1.0, fundido + pasoFundido);
-            }
-
-            sigue (mezclaSuave, objMezcla, k);
-            sigue (faseSuave, objFase, k);
-            sigue (salidaSuave, objSalida, k);
-            sigue (deltaSuave, objDelta, k);
-            sigue (bypassSuave, objBypass, k);
-            sigue (escucharSuave, objEscuchar, k);
-
-            const double entL = L[i];
-            const double entR = mono ? entL : R[i];
-            anilloL[(size_t) escritura] = entL;
-            anilloR[(size_t) escritura] = entR;
-            const int iSeco = indiceAnillo (lookEnUso);
-            const double dL = anilloL[(size_t) iSeco];
-            const double dR = anilloR[(size_t) iSeco];
-
-            const double xL = detL[(size_t) i];
-            const double xR = detR[(size_t) i];
-
-            const int ruta = procesarEfectivo;
-            double P0 = ruta == Ruta::R ? dR : dL; // the processed component's dry reference
-            if (ruta == Ruta::Mid)
-                P0 = (dL + dR) * 0.5;
-            else if (ruta == Ruta::Side)
-                P0 = (dL - dR) * 0.5;
-
-            double PL, PR; // processed component (PR only for ALL)
-            if (modoEfectivo == General)
-            {
-                const double nivel = detector.paso (finito (magnitud (detectar, xL, xR)));
-                detectorDbMax = std::max (detectorDbMax, nivel);
-                gananciaDbAhora = puerta.paso (nivel);
-                const double g = Puerta::factor (gananciaDbAhora);
-                PL = g * (ruta == Ruta::All ? dL : P0);
-                PR = g * dR;
-            }
-            else
-            {
-                const bool hit = golpe.paso (conSigno (detectar, xL, xR));
-                const double s = ruta == Ruta::All ? (std::abs (entR) > std::abs (entL) ? entR : entL)
-                                 : ruta == Ruta::L ? entL
-                                 : ruta == Ruta::R ? entR
-                                 : ruta == Ruta::Mid ? (entL + entR) * 0.5
-                                                     : (entL - entR) * 0.5;
-                caida.paso (s, hit, golpe.nivelDb(), golpe.umbralEf());
-                std::copy_n (caida.ganancias(), 4, gananciasBanda);
-                detectorDbMax = std::max (detectorDbMax, golpe.nivelDb());
-
-                const int iBandas = indiceAnillo (lookBandas);
-                const double rL = anilloL[(size_t) iBandas];
-                const double rR = anilloR[(size_t) iBandas];
-                PR = 0.0;
-                switch (ruta)
-                {
-                    case Ruta::All:
-                        PL = bandas.procesa (0, rL, gananciasBanda);
-                        if (! mono)
-                            PR = bandas.procesa (1, rR, gananciasBanda);
-                        break;
-                    case Ruta::L: PL = bandas.procesa (0, rL, gananciasBanda); break;
-                    case Ruta::R: PL = bandas.procesa (0, rR, gananciasBanda); break;
-                    case Ruta::Mid: PL = bandas.procesa (0, (rL + rR) * 0.5, gananciasBanda); break;
-                    default: PL = bandas.procesa (0, (rL - rR) * 0.5, gananciasBanda); break;
-                }
-            }
-
-            if (++escritura == largoAnillo)
-                escritura = 0;
-
-            // Wet output (mix and phase) and the pure processed output that DELTA compares with the dry.
-            const double m = mezclaSuave, p = faseSuave;
-            double oL = dL, oR = dR, aL = dL, aR = dR;
+            const int iBandas = indiceAnillo (lookBandas);
+            const double rL = anilloL[(size_t)iBandas];
+            const double rR = anilloR[(size_t)iBandas];
+            PR = 0.0;
             switch (ruta)
             {
                 case Ruta::All:
-                    oL = dL + m * (p * PL - dL);
-                    oR = dR + m * (p * PR - dR);
-                    aL = PL;
-                    aR = PR;
+                    PL = bandas.procesa (0, rL, gananciasBanda);
+                    if (!mono)
+                        PR = bandas.procesa (1, rR, gananciasBanda);
                     break;
                 case Ruta::L:
-                    oL = dL + m * (p * PL - P0);
-                    aL = PL;
+                    PL = bandas.procesa (0, rL, gananciasBanda);
                     break;
                 case Ruta::R:
-                    oR = dR + m * (p * PL - P0);
-                    aR = PL;
+                    PL = bandas.procesa (0, rR, gananciasBanda);
                     break;
                 case Ruta::Mid:
-                    oL += m * (p * PL - P0);
-                    oR += m * (p * PL - P0);
-                    aL += PL - P0;
-                    aR += PL - P0;
+                    PL = bandas.procesa (0, (rL + rR) * 0.5, gananciasBanda);
                     break;
                 default:
-                    oL += m * (p * PL - P0);
-                    oR -= m * (p * PL - P0);
-                    aL += PL - P0;
-                    aR -= PL - P0;
+                    PL = bandas.procesa (0, (rL - rR) * 0.5, gananciasBanda);
                     break;
-            }
-
-            double yL = oL * salidaSuave;
-            yL += deltaSuave * ((aL - dL) - yL);
-            yL += escucharSuave * (xL - yL);
-            yL += bypassSuave * (dL - yL);
-            yL *= fundido;
-            L[i] = yL;
-            pico = std::max (pico, std::abs (yL));
-
-            if (! mono)
-            {
-                double yR = oR * salidaSuave;
-                yR += deltaSuave * ((aR - dR) - yR);
-                yR += escucharSuave * (xR - yR);
-                yR += bypassSuave * (dR - yR);
-                yR *= fundido;
-                R[i] = yR;
-                pico = std::max (pico, std::abs (yR));
             }
         }
 
-        picoSalida = pico;
-        if (esModoBateria (modoEfectivo))
-            gananciaDbAhora = 20.0 * std::log10 (std::max (kMinLineal, gananciasBanda[0]));
+        if (++escritura == largoAnillo)
+            escritura = 0;
+
+        // Wet output (mix and phase) and the pure processed output that DELTA compares with the dry.
+        const double m = mezclaSuave, p = faseSuave;
+        double oL = dL, oR = dR, aL = dL, aR = dR;
+        switch (ruta)
+        {
+            case Ruta::All:
+                oL = dL + m * (p * PL - dL);
+                oR = dR + m * (p * PR - dR);
+                aL = PL;
+                aR = PR;
+                break;
+            case Ruta::L:
+                oL = dL + m * (p * PL - P0);
+                aL = PL;
+                break;
+            case Ruta::R:
+                oR = dR + m * (p * PL - P0);
+                aR = PL;
+                break;
+            case Ruta::Mid:
+                oL += m * (p * PL - P0);
+                oR += m * (p * PL - P0);
+                aL += PL - P0;
+                aR += PL - P0;
+                break;
+            default:
+                oL += m * (p * PL - P0);
+                oR -= m * (p * PL - P0);
+                aL += PL - P0;
+                aR -= PL - P0;
+                break;
+        }
+
+        double yL = oL * salidaSuave;
+        yL += deltaSuave * ((aL - dL) - yL);
+        yL += escucharSuave * (xL - yL);
+        yL += bypassSuave * (dL - yL);
+        yL *= fundido;
+        L[i] = yL;
+        pico = std::max (pico, std::abs (yL));
+
+        if (!mono)
+        {
+            double yR = oR * salidaSuave;
+            yR += deltaSuave * ((aR - dR) - yR);
+            yR += escucharSuave * (xR - yR);
+            yR += bypassSuave * (dR - yR);
+            yR *= fundido;
+            R[i] = yR;
+            pico = std::max (pico, std::abs (yR));
+        }
     }
+
+    picoSalida = pico;
+    if (esModoBateria (modoEfectivo))
+        gananciaDbAhora = 20.0 * std::log10 (std::max (kMinLineal, gananciasBanda[0]));
+}
 } // namespace ad

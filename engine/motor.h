@@ -15,89 +15,89 @@
 
 namespace ad
 {
-    // The sidechain EQ's switches and values, as last given to the EQ.
-    struct EqAjustes
-    {
-        bool on = false, graves = false, agudos = false, c1 = false, c2 = false;
-        double gravesHz = 80.0, agudosHz = 12000.0;            // Hz
-        double c1Hz = 500.0, c1Db = 0.0, c1Q = 1.0;           // Hz, dB, Q
-        double c2Hz = 3000.0, c2Db = 0.0, c2Q = 1.0;          // Hz, dB, Q
+// The sidechain EQ's switches and values, as last given to the EQ.
+struct EqAjustes
+{
+    bool on = false, graves = false, agudos = false, c1 = false, c2 = false;
+    double gravesHz = 80.0, agudosHz = 12000.0;  // Hz
+    double c1Hz = 500.0, c1Db = 0.0, c1Q = 1.0;  // Hz, dB, Q
+    double c2Hz = 3000.0, c2Db = 0.0, c2Q = 1.0; // Hz, dB, Q
 
-        static EqAjustes de (const MotorAjustes& a) noexcept;
-        fj::Curve curva() const noexcept;
-        bool operator== (const EqAjustes& o) const noexcept;
-    };
+    static EqAjustes de (const MotorAjustes& a) noexcept;
+    fj::Curve curva() const noexcept;
+    bool operator== (const EqAjustes& o) const noexcept;
+};
 
-    // The whole signal engine: lookahead delay, routing, gain path and output stages, in place on
-    // one or two channels of doubles. Audio thread only; nothing allocates after prepara().
-    class Motor
-    {
-    public:
-        static constexpr double kMaxLookMs = 100.0;      // ms, longest lookahead
-        static constexpr double kLookBateriaMs = 3.5;    // ms, the drum modes' fixed lookahead
-        static constexpr double kFundidoSeg = 0.005;     // s, structural-change fade each way
-        static constexpr double kPicoReposo = 1e-7;      // output peak under which a block counts as silent
-        static constexpr double kReposoDb = 0.01;        // dB, distance from the closed gain that counts as at rest
-        static constexpr int kLookTablaMs[4] = { 0, 5, 10, 100 }; // ms, by lookahead choice
+// The whole signal engine: lookahead delay, routing, gain path and output stages, in place on
+// one or two channels of doubles. Audio thread only; nothing allocates after prepara().
+class Motor
+{
+public:
+    static constexpr double kMaxLookMs = 100.0;   // ms, longest lookahead
+    static constexpr double kLookBateriaMs = 3.5; // ms, the drum modes' fixed lookahead
+    static constexpr double kFundidoSeg = 0.005;  // s, structural-change fade each way
+    static constexpr double kPicoReposo = 1e-7;   // output peak under which a block counts as silent
+    static constexpr double kReposoDb = 0.01;     // dB, distance from the closed gain that counts as at rest
+    static constexpr int kLookTablaMs[4] = { 0, 5, 10, 100 }; // ms, by lookahead choice
 
-        Motor();
+    Motor();
 
-        void prepara (double sampleRate, int bloqueMaximo);
-        void reinicia() noexcept;
-        void aplicaAjustes() noexcept;
-        int lookSamples() const noexcept;
+    void prepara (double sampleRate, int bloqueMaximo);
+    void reinicia() noexcept;
+    void aplicaAjustes() noexcept;
+    int lookSamples() const noexcept;
 
-        // The EQ settings reach the filter engine here: it glides or crossfades toward the new curve.
-        void ponEq (const EqAjustes& nuevos) noexcept;
+    // The EQ settings reach the filter engine here: it glides or crossfades toward the new curve.
+    void ponEq (const EqAjustes& nuevos) noexcept;
 
-        void bloque (double* L, double* R, bool mono, const double* scL, const double* scR, int n) noexcept;
+    void bloque (double* L, double* R, bool mono, const double* scL, const double* scR, int n) noexcept;
 
-        void llenaBandas() noexcept;
+    void llenaBandas() noexcept;
 
-        // Configuration
-        double fs = 48000.0;
-        double pasoFundido = 1.0; // per sample
-        int maxBloque = 512;
-        int largoAnillo = 0;
+    // Configuration
+    double fs = 48000.0;
+    double pasoFundido = 1.0; // per sample
+    int maxBloque = 512;
+    int largoAnillo = 0;
 
-        // Running state
-        std::vector<double> anilloL, anilloR, detL, detR;
-        int escritura = 0;
-        int lookEnUso = 0;   // samples
-        int lookBandas = 0;  // samples
-        std::int64_t muestrasSilencio = 0;
-        double fundido = 1.0;
-        bool preparado = false;
-        bool cambioPendiente = false;
-        bool faltaSidechain = false;
-        int funcionEfectiva = Funcion::Gate;
-        int procesarEfectivo = Ruta::All;
-        int detectorEfectivo = Peak;
-        int modoEfectivo = General;
-        double mezclaSuave = 1.0, faseSuave = 1.0, salidaSuave = 1.0;
-        double deltaSuave = 0.0, bypassSuave = 0.0, escucharSuave = 0.0;
+    // Running state
+    std::vector<double> anilloL, anilloR, detL, detR;
+    int escritura = 0;
+    int lookEnUso = 0;  // samples
+    int lookBandas = 0; // samples
+    std::int64_t muestrasSilencio = 0;
+    double fundido = 1.0;
+    bool preparado = false;
+    bool cambioPendiente = false;
+    bool faltaSidechain = false;
+    int funcionEfectiva = Funcion::Gate;
+    int procesarEfectivo = Ruta::All;
+    int detectorEfectivo = Peak;
+    int modoEfectivo = General;
+    double mezclaSuave = 1.0, faseSuave = 1.0, salidaSuave = 1.0;
+    double deltaSuave = 0.0, bypassSuave = 0.0, escucharSuave = 0.0;
 
-        // Published after every bloque()
-        double gananciaDbAhora = 0.0;   // dB
-        double picoSalida = 1.0;        // linear
-        double detectorDbMax = -120.0;  // dB, the processor lowers it before each piece
-        double gananciasBanda[4] = { 1.0, 1.0, 1.0, 1.0 };
+    // Published after every bloque()
+    double gananciaDbAhora = 0.0;  // dB
+    double picoSalida = 1.0;       // linear
+    double detectorDbMax = -120.0; // dB, the processor lowers it before each piece
+    double gananciasBanda[4] = { 1.0, 1.0, 1.0, 1.0 };
 
-        MotorAjustes ajustes;
-        EqAjustes eqAjustes;
-        fj::Curve curva;
+    MotorAjustes ajustes;
+    EqAjustes eqAjustes;
+    fj::Curve curva;
 
-        fj::IirEngine eq;
-        Detector detector;
-        Puerta puerta;
-        Golpe golpe;
-        Caida caida;
-        Bandas bandas;
+    fj::IirEngine eq;
+    Detector detector;
+    Puerta puerta;
+    Golpe golpe;
+    Caida caida;
+    Bandas bandas;
 
-    private:
-        bool enReposo() const noexcept;
-        void aplicaCambio() noexcept;
-        void configuraBateria() noexcept;
-        int indiceAnillo (int retardo) const noexcept;
-    };
+private:
+    bool enReposo() const noexcept;
+    void aplicaCambio() noexcept;
+    void configuraBateria() noexcept;
+    int indiceAnillo (int retardo) const noexcept;
+};
 } // namespace ad

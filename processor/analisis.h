@@ -24,7 +24,10 @@ class ColaColumnas
 public:
     static constexpr int kCapacidad = 4096;
 
-    ColaColumnas() : datos ((size_t) kCapacidad) {}
+    ColaColumnas()
+        : datos ((size_t)kCapacidad)
+    {
+    }
 
     // Producer. False when the ring is full and the column was dropped.
     bool escribe (const Columna& c) noexcept
@@ -33,7 +36,7 @@ public:
         const int siguiente = (w + 1) % kCapacidad;
         if (siguiente == lectura.load (std::memory_order_acquire))
             return false;
-        datos[(size_t) w] = c;
+        datos[(size_t)w] = c;
         escritura.store (siguiente, std::memory_order_release);
         return true;
     }
@@ -54,8 +57,8 @@ public:
 
 private:
     std::vector<Columna> datos;
-    std::atomic<int> lectura { 0 };
-    std::atomic<int> escritura { 0 };
+    std::atomic<int> lectura{ 0 };
+    std::atomic<int> escritura{ 0 };
 };
 
 // The editor's history of columns, newest at (escribe - 1) mod kLargo.
@@ -63,16 +66,16 @@ struct Historia
 {
     static constexpr int kLargo = 4096;
 
-    std::array<Columna, kLargo> columnas {};
+    std::array<Columna, kLargo> columnas{};
     int escribe = 0;
     int cuenta = 0;
 
     void agrega (const Columna& c) noexcept
     {
-        columnas[(size_t) escribe] = c;
+        columnas[(size_t)escribe] = c;
         escribe = (escribe + 1) % kLargo;
         cuenta = std::min (cuenta + 1, kLargo);
     }
 
-    const Columna& ultima() const noexcept { return columnas[(size_t) ((escribe + kLargo - 1) % kLargo)]; }
+    const Columna& ultima() const noexcept { return columnas[(size_t)((escribe + kLargo - 1) % kLargo)]; }
 };

@@ -2,10 +2,10 @@
 
 namespace
 {
-    inline bool si (float v) noexcept { return v > 0.5f; }
+inline bool si (float v) noexcept { return v > 0.5f; }
 
-    // Choice values: truncate toward zero, then clamp.
-    inline int indice (float v, int desde, int hasta) noexcept { return std::clamp ((int) v, desde, hasta); }
+// Choice values: truncate toward zero, then clamp.
+inline int indice (float v, int desde, int hasta) noexcept { return std::clamp ((int)v, desde, hasta); }
 } // namespace
 
 bool VorkelAudioProcessor::actualizaMotor (bool mono, bool sidechainMono) noexcept
@@ -30,8 +30,8 @@ bool VorkelAudioProcessor::actualizaMotor (bool mono, bool sidechainMono) noexce
     a.reduccion = v[reduccion];
     a.rodilla = v[rodilla];
     a.subida = v[subida];
-    a.ratio = std::max (1.0, (double) v[ratio]);
-    a.ratioSubir = std::max (1.0, (double) v[ratioSubir]);
+    a.ratio = std::max (1.0, (double)v[ratio]);
+    a.ratioSubir = std::max (1.0, (double)v[ratioSubir]);
     a.ataque = v[ataque];
     a.hold = v[hold];
     a.release = v[release];
@@ -42,10 +42,10 @@ bool VorkelAudioProcessor::actualizaMotor (bool mono, bool sidechainMono) noexce
     a.externo = si (v[externo]);
 
     // A mono sidechain has no side: SIDE falls back to ALL.
-    const int quiereDetectar = (int) v[detectar];
-    a.detectar = mono ? ad::Ruta::All
-                      : (quiereDetectar >= ad::Ruta::Side && sidechainMono ? ad::Ruta::All
-                                                                           : std::clamp (quiereDetectar, 0, 4));
+    const int quiereDetectar = (int)v[detectar];
+    a.detectar =
+        mono ? ad::Ruta::All
+             : (quiereDetectar >= ad::Ruta::Side && sidechainMono ? ad::Ruta::All : std::clamp (quiereDetectar, 0, 4));
     a.procesar = mono ? ad::Ruta::All : indice (v[procesar], 0, 4);
 
     a.eqOn = si (v[eqOn]);
@@ -86,9 +86,9 @@ bool VorkelAudioProcessor::actualizaMotor (bool mono, bool sidechainMono) noexce
         motor.caida.configura (a, motor.modoEfectivo);
 
         const bool general = a.modo == ad::General;
-        if ((general && (a.detector != motor.detectorEfectivo || a.funcion != motor.funcionEfectiva))
-            || a.modo != motor.modoEfectivo || motor.lookSamples() != motor.lookEnUso
-            || a.procesar != motor.procesarEfectivo)
+        if ((general && (a.detector != motor.detectorEfectivo || a.funcion != motor.funcionEfectiva)) ||
+            a.modo != motor.modoEfectivo || motor.lookSamples() != motor.lookEnUso ||
+            a.procesar != motor.procesarEfectivo)
             motor.cambioPendiente = true;
     }
 

@@ -1,48 +1,48 @@
 #include "processor/parametros.h"
 
 const std::array<const juce::String*, kNumParametros> kOrdenLectores = {
-    &pid::umbral,     &pid::reduccion, &pid::sangrado,   &pid::largo,      &pid::suaves,     &pid::modo,
-    &pid::externo,    &pid::funcion,   &pid::ataque,     &pid::hold,       &pid::release,    &pid::mantener,
-    &pid::ratio,      &pid::rodilla,   &pid::tolerancia, &pid::subida,     &pid::ratioSubir, &pid::detector,
-    &pid::rmsMs,      &pid::lookahead, &pid::detectar,   &pid::procesar,   &pid::mezcla,     &pid::faseHumedo,
-    &pid::salida,     &pid::delta,     &pid::bypass,     &pid::eqOn,       &pid::eqGraves,   &pid::eqGravesHz,
-    &pid::eqAgudos,   &pid::eqAgudosHz, &pid::eqC1,      &pid::eqC1Hz,     &pid::eqC1Db,     &pid::eqC1Q,
-    &pid::eqC2,       &pid::eqC2Hz,    &pid::eqC2Db,     &pid::eqC2Q,
+    &pid::umbral,   &pid::reduccion,  &pid::sangrado,   &pid::largo,    &pid::suaves,     &pid::modo,
+    &pid::externo,  &pid::funcion,    &pid::ataque,     &pid::hold,     &pid::release,    &pid::mantener,
+    &pid::ratio,    &pid::rodilla,    &pid::tolerancia, &pid::subida,   &pid::ratioSubir, &pid::detector,
+    &pid::rmsMs,    &pid::lookahead,  &pid::detectar,   &pid::procesar, &pid::mezcla,     &pid::faseHumedo,
+    &pid::salida,   &pid::delta,      &pid::bypass,     &pid::eqOn,     &pid::eqGraves,   &pid::eqGravesHz,
+    &pid::eqAgudos, &pid::eqAgudosHz, &pid::eqC1,       &pid::eqC1Hz,   &pid::eqC1Db,     &pid::eqC1Q,
+    &pid::eqC2,     &pid::eqC2Hz,     &pid::eqC2Db,     &pid::eqC2Q,
 };
 
 namespace
 {
-    using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-    constexpr int kVersionId = 1;
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+constexpr int kVersionId = 1;
 
-    // A centre value puts that value at the middle of the knob's travel.
-    void flotante (Layout& layout, const juce::String& id, const juce::String& nombre, float inicio, float fin,
-                   float paso, float porDefecto, float centro = 0.0f)
-    {
-        juce::NormalisableRange<float> rango (inicio, fin, paso);
-        if (centro > 0.0f)
-            rango.skew = (float) (std::log (0.5) / std::log ((centro - inicio) / (double) (fin - inicio)));
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, kVersionId }, nombre, rango,
-                                                                 porDefecto));
-    }
+// A centre value puts that value at the middle of the knob's travel.
+void flotante (Layout& layout, const juce::String& id, const juce::String& nombre, float inicio, float fin, float paso,
+               float porDefecto, float centro = 0.0f)
+{
+    juce::NormalisableRange<float> rango (inicio, fin, paso);
+    if (centro > 0.0f)
+        rango.skew = (float)(std::log (0.5) / std::log ((centro - inicio) / (double)(fin - inicio)));
+    layout.add (
+        std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ id, kVersionId }, nombre, rango, porDefecto));
+}
 
-    void interruptor (Layout& layout, const juce::String& id, const juce::String& nombre)
-    {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, kVersionId }, nombre, false));
-    }
+void interruptor (Layout& layout, const juce::String& id, const juce::String& nombre)
+{
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ id, kVersionId }, nombre, false));
+}
 
-    void eleccion (Layout& layout, const juce::String& id, const juce::String& nombre, const juce::StringArray& lista,
-                   int porDefecto)
-    {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, kVersionId }, nombre, lista,
-                                                                  porDefecto));
-    }
+void eleccion (Layout& layout, const juce::String& id, const juce::String& nombre, const juce::StringArray& lista,
+               int porDefecto)
+{
+    layout.add (
+        std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ id, kVersionId }, nombre, lista, porDefecto));
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     Layout l;
-    const juce::StringArray rutas { "ALL", "L", "R", "MID", "SIDE" };
+    const juce::StringArray rutas{ "ALL", "L", "R", "MID", "SIDE" };
 
     eleccion (l, pid::modo, "Mode", { "KICK", "SNARE", "TOMS", "GENERAL" }, 3);
     flotante (l, pid::umbral, "Threshold", -80.0f, 0.0f, 0.1f, -40.0f);

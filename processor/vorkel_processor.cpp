@@ -2,35 +2,35 @@
 
 namespace
 {
-    constexpr double kRespaldoFs = 48000.0;   // Hz, when the host gives no usable rate
-    constexpr double kSilencioAvisoSeg = 2.0; // s of silent sidechain before the warning
-    constexpr double kColumnaSeg = 0.0025;    // s, one analysis column
-    constexpr int kLatenciaSondeoMs = 30;     // ms, how often the message thread looks for a new latency
+constexpr double kRespaldoFs = 48000.0;   // Hz, when the host gives no usable rate
+constexpr double kSilencioAvisoSeg = 2.0; // s of silent sidechain before the warning
+constexpr double kColumnaSeg = 0.0025;    // s, one analysis column
+constexpr int kLatenciaSondeoMs = 30;     // ms, how often the message thread looks for a new latency
 
-    template <typename T>
-    void aDouble (const T* origen, double* destino, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            destino[i] = (double) origen[i];
-    }
+template <typename T>
+void aDouble (const T* origen, double* destino, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        destino[i] = (double)origen[i];
+}
 
-    template <typename T>
-    void deDouble (const double* origen, T* destino, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            destino[i] = (T) origen[i];
-    }
+template <typename T>
+void deDouble (const double* origen, T* destino, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        destino[i] = (T)origen[i];
+}
 
-    template <typename T>
-    bool tieneSonido (const T* x, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            if (x[i] != T (0))
-                return true;
-        return false;
-    }
+template <typename T>
+bool tieneSonido (const T* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (x[i] != T (0))
+            return true;
+    return false;
+}
 
-    inline float finita (double x) noexcept { return std::isfinite (x) ? (float) x : 0.0f; }
+inline float finita (double x) noexcept { return std::isfinite (x) ? (float)x : 0.0f; }
 } // namespace
 
 juce::AudioProcessor::BusesProperties VorkelAudioProcessor::buses()
@@ -50,8 +50,8 @@ VorkelAudioProcessor::VorkelAudioProcessor()
         const auto& id = *kOrdenLectores[i];
         auto* parametro = estado.getParameter (id);
         const auto& rango = estado.getParameterRange (id);
-        lectores[i] = P { estado.getRawParameterValue (id), rango.start, rango.end,
-                          rango.convertFrom0to1 (parametro->getDefaultValue()) };
+        lectores[i] = P{ estado.getRawParameterValue (id), rango.start, rango.end,
+                         rango.convertFrom0to1 (parametro->getDefaultValue()) };
     }
     reiniciaAnalisis();
     startTimer (kLatenciaSondeoMs);
@@ -80,7 +80,7 @@ bool VorkelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) co
     if (layout.inputBuses.size() > 1)
     {
         const auto sc = layout.getChannelSet (true, 1);
-        if (! sc.isDisabled() && sc != juce::AudioChannelSet::mono() && sc != juce::AudioChannelSet::stereo())
+        if (!sc.isDisabled() && sc != juce::AudioChannelSet::mono() && sc != juce::AudioChannelSet::stereo())
             return false;
     }
     return true;
@@ -94,11 +94,11 @@ void VorkelAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
 
     motor.prepara (fs, bloqueMax);
 
-    bufL.assign ((size_t) bloqueMax, 0.0);
-    bufR.assign ((size_t) bloqueMax, 0.0);
-    bufScL.assign ((size_t) bloqueMax, 0.0);
-    bufScR.assign ((size_t) bloqueMax, 0.0);
-    muestrasColumna = std::max (1, (int) std::lround (kColumnaSeg * fs));
+    bufL.assign ((size_t)bloqueMax, 0.0);
+    bufR.assign ((size_t)bloqueMax, 0.0);
+    bufScL.assign ((size_t)bloqueMax, 0.0);
+    bufScR.assign ((size_t)bloqueMax, 0.0);
+    muestrasColumna = std::max (1, (int)std::lround (kColumnaSeg * fs));
 
     listo = true;
     reset();
@@ -120,7 +120,7 @@ void VorkelAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
 
 void VorkelAudioProcessor::reset()
 {
-    if (! listo)
+    if (!listo)
         return;
     motor.reinicia();
     silencioSidechain = 0;
@@ -150,7 +150,7 @@ void VorkelAudioProcessor::procesa (juce::AudioBuffer<T>& buffer)
 {
     juce::ScopedNoDenormals sinDenormales;
 
-    if (! listo)
+    if (!listo)
         return;
 
     const int canalesPrincipales = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
@@ -166,14 +166,14 @@ void VorkelAudioProcessor::procesa (juce::AudioBuffer<T>& buffer)
     const int scCanales = ext ? std::min (canalesSc, 2) : 0;
     const int primerSc = canalesPrincipales;
 
-    if (! ext || scCanales == 0)
+    if (!ext || scCanales == 0)
     {
         silencioSidechain = 0;
     }
     else
     {
         bool scSuena = false;
-        for (int c = 0; c < canalesSc && ! scSuena; ++c)
+        for (int c = 0; c < canalesSc && !scSuena; ++c)
             scSuena = tieneSonido (buffer.getReadPointer (primerSc + c), total);
         if (scSuena)
         {
@@ -182,7 +182,7 @@ void VorkelAudioProcessor::procesa (juce::AudioBuffer<T>& buffer)
         else
         {
             bool pistaSuena = false;
-            for (int c = 0; c < canalesPrincipales && ! pistaSuena; ++c)
+            for (int c = 0; c < canalesPrincipales && !pistaSuena; ++c)
                 pistaSuena = tieneSonido (buffer.getReadPointer (c), total);
             if (pistaSuena)
                 silencioSidechain += total;
@@ -194,7 +194,7 @@ void VorkelAudioProcessor::procesa (juce::AudioBuffer<T>& buffer)
         const int n = std::min (bloqueMax, total - inicio);
 
         aDouble (buffer.getReadPointer (0, inicio), bufL.data(), n);
-        if (! mono)
+        if (!mono)
             aDouble (buffer.getReadPointer (1, inicio), bufR.data(), n);
         if (scCanales >= 1)
             aDouble (buffer.getReadPointer (primerSc, inicio), bufScL.data(), n);
@@ -215,7 +215,7 @@ void VorkelAudioProcessor::procesa (juce::AudioBuffer<T>& buffer)
             if (conEditor)
                 midePieza (L + hecho, R + hecho, pieza, false);
 
-            if (! motor.preparado)
+            if (!motor.preparado)
                 motor.aplicaAjustes();
             const bool usaSc = motor.ajustes.externo;
             motor.faltaSidechain = usaSc && scL == nullptr;
@@ -232,7 +232,7 @@ void VorkelAudioProcessor::procesa (juce::AudioBuffer<T>& buffer)
 
             if (conEditor)
             {
-                columnaEnCurso.detectorDb = std::max (columnaEnCurso.detectorDb, (float) motor.detectorDbMax);
+                columnaEnCurso.detectorDb = std::max (columnaEnCurso.detectorDb, (float)motor.detectorDbMax);
                 midePieza (L + hecho, R + hecho, pieza, true);
                 muestrasEnColumna += pieza;
                 if (muestrasEnColumna >= muestrasColumna)
@@ -242,14 +242,14 @@ void VorkelAudioProcessor::procesa (juce::AudioBuffer<T>& buffer)
         }
 
         deDouble (bufL.data(), buffer.getWritePointer (0, inicio), n);
-        if (! mono)
+        if (!mono)
             deDouble (bufR.data(), buffer.getWritePointer (1, inicio), n);
         inicio += n;
     }
 
     avisoSidechain.store (motor.faltaSidechain || silencioSidechain >= limiteSilencio);
     if (conEditor)
-        gananciaDbPublicada.store ((float) motor.gananciaDbAhora);
+        gananciaDbPublicada.store ((float)motor.gananciaDbAhora);
 }
 
 template void VorkelAudioProcessor::procesa (juce::AudioBuffer<float>&);
@@ -257,7 +257,7 @@ template void VorkelAudioProcessor::procesa (juce::AudioBuffer<double>&);
 
 void VorkelAudioProcessor::reiniciaAnalisis() noexcept
 {
-    columnaEnCurso = Columna {};
+    columnaEnCurso = Columna{};
     muestrasEnColumna = 0;
 }
 
@@ -278,12 +278,11 @@ void VorkelAudioProcessor::midePieza (const double* L, const double* R, int n, b
 
 void VorkelAudioProcessor::cierraColumna() noexcept
 {
-    columnaEnCurso.gananciaDb = (float) motor.gananciaDbAhora;
+    columnaEnCurso.gananciaDb = (float)motor.gananciaDbAhora;
     for (int b = 0; b < 4; ++b)
-        columnaEnCurso.bandasDb[b] =
-            ad::esModoBateria (motor.modoEfectivo)
-                ? (float) (20.0 * std::log10 (std::max (motor.gananciasBanda[b], 1e-6)))
-                : columnaEnCurso.gananciaDb;
+        columnaEnCurso.bandasDb[b] = ad::esModoBateria (motor.modoEfectivo)
+                                         ? (float)(20.0 * std::log10 (std::max (motor.gananciasBanda[b], 1e-6)))
+                                         : columnaEnCurso.gananciaDb;
     colaColumnas.escribe (columnaEnCurso);
     reiniciaAnalisis();
 }

@@ -60,16 +60,16 @@ public:
 
     juce::UndoManager historial;
     juce::AudioProcessorValueTreeState estado;
-    std::array<P, kNumParametros> lectores {};
+    std::array<P, kNumParametros> lectores{};
 
     ad::Motor motor;
 
-    std::atomic<bool> editorAbierto { false };
-    std::atomic<bool> escuchar { false };
-    std::atomic<bool> avisoSidechain { false };
-    std::atomic<int> latencia { 0 };
-    std::atomic<bool> latenciaPendiente { false };
-    std::atomic<float> gananciaDbPublicada { 0.0f };
+    std::atomic<bool> editorAbierto{ false };
+    std::atomic<bool> escuchar{ false };
+    std::atomic<bool> avisoSidechain{ false };
+    std::atomic<int> latencia{ 0 };
+    std::atomic<bool> latenciaPendiente{ false };
+    std::atomic<float> gananciaDbPublicada{ 0.0f };
 
     bool avanzado = false;
     float uiScale = 1.0f;
@@ -94,7 +94,7 @@ private:
     std::int64_t silencioSidechain = 0;
     std::int64_t limiteSilencio = 96000; // samples: 2 s
 
-    std::array<float, kNumParametros + 3> cache {};
+    std::array<float, kNumParametros + 3> cache{};
     bool cacheValida = false;
 
     ColaColumnas colaColumnas;

@@ -9,59 +9,59 @@ using namespace ad;
 
 namespace
 {
-    constexpr double kFs = 48000.0;
-    constexpr int kBloque = 512;
-    constexpr double kPi = 3.14159265358979323846;
+constexpr double kFs = 48000.0;
+constexpr int kBloque = 512;
+constexpr double kPi = 3.14159265358979323846;
 
-    std::vector<double> tono (double hz, double db, int n, int desde = 0)
+std::vector<double> tono (double hz, double db, int n, int desde = 0)
+{
+    std::vector<double> x ((size_t)n);
+    const double a = std::pow (10.0, db / 20.0);
+    for (int i = 0; i < n; ++i)
+        x[(size_t)i] = a * std::sin (2.0 * kPi * hz * (desde + i) / kFs);
+    return x;
+}
+
+std::vector<double> concatena (std::initializer_list<std::vector<double>> partes)
+{
+    std::vector<double> todo;
+    for (const auto& p : partes)
+        todo.insert (todo.end(), p.begin(), p.end());
+    return todo;
+}
+
+struct Motorcito
+{
+    Motor m;
+
+    explicit Motorcito (const MotorAjustes& a, double fs = kFs, int bloque = kBloque)
     {
-        std::vector<double> x ((size_t) n);
-        const double a = std::pow (10.0, db / 20.0);
-        for (int i = 0; i < n; ++i)
-            x[(size_t) i] = a * std::sin (2.0 * kPi * hz * (desde + i) / kFs);
-        return x;
+        m.ajustes = a;
+        m.prepara (fs, bloque);
+        m.ponEq (EqAjustes::de (a));
+        m.aplicaAjustes();
     }
 
-    std::vector<double> concatena (std::initializer_list<std::vector<double>> partes)
+    // Stereo in place, both channels the same signal unless a right channel is given.
+    std::vector<double> corre (std::vector<double> L, std::vector<double> R = {})
     {
-        std::vector<double> todo;
-        for (const auto& p : partes)
-            todo.insert (todo.end(), p.begin(), p.end());
-        return todo;
-    }
-
-    struct Motorcito
-    {
-        Motor m;
-
-        explicit Motorcito (const MotorAjustes& a, double fs = kFs, int bloque = kBloque)
+        if (R.empty())
+            R = L;
+        for (size_t i = 0; i < L.size(); i += (size_t)m.maxBloque)
         {
-            m.ajustes = a;
-            m.prepara (fs, bloque);
-            m.ponEq (EqAjustes::de (a));
-            m.aplicaAjustes();
+            const int n = (int)std::min (L.size() - i, (size_t)m.maxBloque);
+            m.bloque (L.data() + i, R.data() + i, false, nullptr, nullptr, n);
         }
-
-        // Stereo in place, both channels the same signal unless a right channel is given.
-        std::vector<double> corre (std::vector<double> L, std::vector<double> R = {})
-        {
-            if (R.empty())
-                R = L;
-            for (size_t i = 0; i < L.size(); i += (size_t) m.maxBloque)
-            {
-                const int n = (int) std::min (L.size() - i, (size_t) m.maxBloque);
-                m.bloque (L.data() + i, R.data() + i, false, nullptr, nullptr, n);
-            }
-            return L;
-        }
-    };
-
-    MotorAjustes abierto()
-    {
-        MotorAjustes a;
-        a.reduccion = 0.0; // the closed gain is unity: the engine is a pure delay
-        return a;
+        return L;
     }
+};
+
+MotorAjustes abierto()
+{
+    MotorAjustes a;
+    a.reduccion = 0.0; // the closed gain is unity: the engine is a pure delay
+    return a;
+}
 } // namespace
 
 TEST (Motor, LookaheadDelaysTheTrackExactly)
@@ -80,7 +80,7 @@ TEST (Motor, LookaheadDelaysTheTrackExactly)
         const auto x = tono (440.0, -12.0, 6000);
         const auto y = e.corre (x);
         for (size_t i = 0; i < x.size(); ++i)
-            ASSERT_EQ (y[i], i < (size_t) c.retardo ? 0.0 : x[i - (size_t) c.retardo]) << c.choice << " ms, " << i;
+            ASSERT_EQ (y[i], i < (size_t)c.retardo ? 0.0 : x[i - (size_t)c.retardo]) << c.choice << " ms, " << i;
     }
 }
 
@@ -92,7 +92,7 @@ TEST (Motor, LookaheadNeverOutgrowsTheRing)
             MotorAjustes a;
             a.lookaheadMs = 100;
             Motorcito e (a, fs, bloque);
-            EXPECT_EQ (e.m.lookSamples(), std::min ((int) std::lround (fs * 0.1), e.m.largoAnillo - bloque - 2));
+            EXPECT_EQ (e.m.lookSamples(), std::min ((int)std::lround (fs * 0.1), e.m.largoAnillo - bloque - 2));
             EXPECT_LE (e.m.lookSamples(), e.m.largoAnillo - bloque - 2);
         }
 }
@@ -123,9 +123,11 @@ TEST (Motor, OutputStagesReplaceTheOutput)
         double (*esperado) (const std::vector<double>& x, int i, int d);
     } casos[] = {
         { "closed", false, false, false, [] (const std::vector<double>&, int, int) { return 0.0; } },
-        { "bypass", true, false, false, [] (const std::vector<double>& s, int i, int r) { return s[(size_t) (i - r)]; } },
-        { "delta", false, true, false, [] (const std::vector<double>& s, int i, int r) { return -s[(size_t) (i - r)]; } },
-        { "listen", false, false, true, [] (const std::vector<double>& s, int i, int) { return s[(size_t) i]; } },
+        { "bypass", true, false, false,
+          [] (const std::vector<double>& s, int i, int r) { return s[(size_t)(i - r)]; } },
+        { "delta", false, true, false,
+          [] (const std::vector<double>& s, int i, int r) { return -s[(size_t)(i - r)]; } },
+        { "listen", false, false, true, [] (const std::vector<double>& s, int i, int) { return s[(size_t)i]; } },
     };
     for (const auto& c : casos)
     {
@@ -137,8 +139,8 @@ TEST (Motor, OutputStagesReplaceTheOutput)
         a.escuchar = c.escuchar;
         Motorcito e (a);
         const auto y = e.corre (x);
-        for (int i = 2 * d; i < (int) x.size(); ++i)
-            ASSERT_NEAR (y[(size_t) i], c.esperado (x, i, d), 1e-12) << c.nombre << " at " << i;
+        for (int i = 2 * d; i < (int)x.size(); ++i)
+            ASSERT_NEAR (y[(size_t)i], c.esperado (x, i, d), 1e-12) << c.nombre << " at " << i;
     }
 }
 
@@ -158,7 +160,7 @@ TEST (Motor, SwitchesSmoothlyWithoutClicks)
     for (size_t i = 1; i < y.size(); ++i)
         saltoMax = std::max (saltoMax, std::abs (y[i] - y[i - 1]));
     const double saltoSeno = 2.0 * kPi * 300.0 / kFs * std::pow (10.0, -1.5);
-    EXPECT_LT (saltoMax, 1.2 * saltoSeno); // no step beyond the sine's own slope
+    EXPECT_LT (saltoMax, 1.2 * saltoSeno);                                       // no step beyond the sine's own slope
     EXPECT_NEAR (y.back(), tono (300.0, -30.0, 1, 2 * 4800 - 1 - 240)[0], 1e-9); // fully bypassed by then
 }
 
@@ -179,18 +181,18 @@ TEST (Motor, AFunctionChangeFadesOutSwitchesAndFadesIn)
         e.m.bloque (&s, &r, false, nullptr, nullptr, 1);
         fundido.push_back (e.m.fundido);
     }
-    const int fade = (int) std::lround (0.005 * kFs);
+    const int fade = (int)std::lround (0.005 * kFs);
     EXPECT_EQ (e.m.funcionEfectiva, Funcion::Duck);
     // 5 ms to silence (one sample more when the steps do not sum to exactly 1), then the switch.
     size_t cero = 0;
     while (cero < fundido.size() && fundido[cero] > 0.0)
         ++cero;
-    EXPECT_TRUE (cero == (size_t) fade - 1 || cero == (size_t) fade) << cero;
+    EXPECT_TRUE (cero == (size_t)fade - 1 || cero == (size_t)fade) << cero;
     EXPECT_EQ (x[cero], 0.0);
-    EXPECT_NEAR (fundido[cero + (size_t) fade / 2], 0.5, 1.0 / fade);
-    EXPECT_EQ (fundido[(size_t) (3 * fade)], 1.0);
+    EXPECT_NEAR (fundido[cero + (size_t)fade / 2], 0.5, 1.0 / fade);
+    EXPECT_EQ (fundido[(size_t)(3 * fade)], 1.0);
     for (int i = 1; i < fade; ++i)
-        ASSERT_LT (fundido[(size_t) i], fundido[(size_t) i - 1]);
+        ASSERT_LT (fundido[(size_t)i], fundido[(size_t)i - 1]);
 }
 
 TEST (Motor, LongSilenceAtRestSkipsTheWorkAndResumesWithAnEmptyDelay)
@@ -198,7 +200,7 @@ TEST (Motor, LongSilenceAtRestSkipsTheWorkAndResumesWithAnEmptyDelay)
     MotorAjustes a;
     Motorcito e (a);
     e.corre (tono (200.0, -10.0, 9600));
-    e.corre (std::vector<double> ((size_t) kFs + 30000, 0.0)); // the gate closes and rests
+    e.corre (std::vector<double> ((size_t)kFs + 30000, 0.0)); // the gate closes and rests
 
     // The idle path leaves the published output peak alone; the full path would write 0 into it.
     e.m.picoSalida = 5e-8;
@@ -217,7 +219,7 @@ TEST (Motor, LongSilenceAtRestSkipsTheWorkAndResumesWithAnEmptyDelay)
     auto c = tono (200.0, -10.0, 2000);
     const auto y = e.corre (c);
     for (int i = 0; i < 240; ++i)
-        ASSERT_EQ (y[(size_t) i], 0.0);
+        ASSERT_EQ (y[(size_t)i], 0.0);
     EXPECT_GT (std::abs (y[600]), 0.0);
 }
 
@@ -263,7 +265,7 @@ TEST (Motor, GeneralGateHoldsWithKeepThenReleases)
             g.push_back (e.m.gananciaDbAhora);
         }
         // The PEAK detector holds 10 ms and falls 20 dB in ~46 ms; the gate then holds (KEEP) or not.
-        const size_t bajoUmbral = 9600 + 480 + (size_t) std::lround (0.020 * std::log (10.0) * kFs);
+        const size_t bajoUmbral = 9600 + 480 + (size_t)std::lround (0.020 * std::log (10.0) * kFs);
         EXPECT_EQ (g[bajoUmbral - 50], 0.0);
         if (keep)
             EXPECT_EQ (g[bajoUmbral + 2000], 0.0) << "50 ms of hold after the level falls";
@@ -289,13 +291,13 @@ TEST (Motor, SwitchingIntoADrumModeGivesValidSplitterOutputAtOnce)
         auto seguir = tono (700.0, -6.0, 4000, 4800);
         const int retardo = 168 + 153;
         bool cambiado = false;
-        for (int i = 0; i < (int) seguir.size(); ++i)
+        for (int i = 0; i < (int)seguir.size(); ++i)
         {
-            double l = seguir[(size_t) i], r = l;
+            double l = seguir[(size_t)i], r = l;
             e.m.bloque (&l, &r, false, nullptr, nullptr, 1);
             if (e.m.modoEfectivo != Kick)
                 continue;
-            if (! cambiado)
+            if (!cambiado)
             {
                 cambiado = true;
                 continue; // the switch happens inside this sample, at fade 0

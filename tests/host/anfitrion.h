@@ -8,53 +8,53 @@
 // Loads the built module through the framework's VST3 hosting, as a DAW does.
 namespace anfitrion
 {
-    inline juce::File modulo() { return juce::File (VORKEL_VST3_PATH); }
+inline juce::File modulo() { return juce::File (VORKEL_VST3_PATH); }
 
-    inline std::unique_ptr<juce::PluginDescription> descripcion()
-    {
-        juce::VST3PluginFormat formato;
-        juce::OwnedArray<juce::PluginDescription> tipos;
-        formato.findAllTypesForFile (tipos, modulo().getFullPathName());
-        if (tipos.size() != 1)
-            return nullptr;
-        return std::make_unique<juce::PluginDescription> (*tipos[0]);
-    }
-
-    inline std::unique_ptr<juce::AudioPluginInstance> carga (double fs = 48000.0, int bloque = 512)
-    {
-        auto desc = descripcion();
-        if (desc == nullptr)
-            return nullptr;
-        juce::VST3PluginFormat formato;
-        juce::String error;
-        return formato.createInstanceFromDescription (*desc, fs, bloque, error);
-    }
-
-    inline juce::AudioProcessorParameter* parametro (juce::AudioPluginInstance& p, const juce::String& nombre)
-    {
-        for (auto* q : p.getParameters())
-            if (q->getName (100) == nombre)
-                return q;
+inline std::unique_ptr<juce::PluginDescription> descripcion()
+{
+    juce::VST3PluginFormat formato;
+    juce::OwnedArray<juce::PluginDescription> tipos;
+    formato.findAllTypesForFile (tipos, modulo().getFullPathName());
+    if (tipos.size() != 1)
         return nullptr;
-    }
+    return std::make_unique<juce::PluginDescription> (*tipos[0]);
+}
 
-    // Sets a parameter from its plain value, through the host-side normalised value.
-    inline void ponValor (juce::AudioProcessorParameter& q, float normalizado)
-    {
-        q.beginChangeGesture();
-        q.setValueNotifyingHost (normalizado);
-        q.endChangeGesture();
-    }
+inline std::unique_ptr<juce::AudioPluginInstance> carga (double fs = 48000.0, int bloque = 512)
+{
+    auto desc = descripcion();
+    if (desc == nullptr)
+        return nullptr;
+    juce::VST3PluginFormat formato;
+    juce::String error;
+    return formato.createInstanceFromDescription (*desc, fs, bloque, error);
+}
 
-    // The module tells the host about a new latency asynchronously, as hosts expect.
-    inline void esperaLatencia (juce::AudioPluginInstance& p, int esperada, int msMaximo = 2000)
-    {
-        for (int t = 0; t < msMaximo && p.getLatencySamples() != esperada; t += 10)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
+inline juce::AudioProcessorParameter* parametro (juce::AudioPluginInstance& p, const juce::String& nombre)
+{
+    for (auto* q : p.getParameters())
+        if (q->getName (100) == nombre)
+            return q;
+    return nullptr;
+}
 
-    inline float seno (int i, double hz, double db, double fs = 48000.0)
-    {
-        return (float) (std::pow (10.0, db / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / fs));
-    }
+// Sets a parameter from its plain value, through the host-side normalised value.
+inline void ponValor (juce::AudioProcessorParameter& q, float normalizado)
+{
+    q.beginChangeGesture();
+    q.setValueNotifyingHost (normalizado);
+    q.endChangeGesture();
+}
+
+// The module tells the host about a new latency asynchronously, as hosts expect.
+inline void esperaLatencia (juce::AudioPluginInstance& p, int esperada, int msMaximo = 2000)
+{
+    for (int t = 0; t < msMaximo && p.getLatencySamples() != esperada; t += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+inline float seno (int i, double hz, double db, double fs = 48000.0)
+{
+    return (float)(std::pow (10.0, db / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / fs));
+}
 } // namespace anfitrion

@@ -7,68 +7,68 @@ using namespace anfitrion;
 
 namespace
 {
-    constexpr int kBloque = 512;
+constexpr int kBloque = 512;
 
-    struct Sesion
+struct Sesion
+{
+    std::unique_ptr<juce::AudioPluginInstance> p;
+    juce::MidiBuffer midi;
+    int canales = 2;
+
+    explicit Sesion (bool sidechain = false)
     {
-        std::unique_ptr<juce::AudioPluginInstance> p;
-        juce::MidiBuffer midi;
-        int canales = 2;
-
-        explicit Sesion (bool sidechain = false)
+        p = carga();
+        if (p == nullptr)
+            return;
+        if (sidechain)
         {
-            p = carga();
-            if (p == nullptr)
-                return;
-            if (sidechain)
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses = { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() };
+            layout.outputBuses = { juce::AudioChannelSet::stereo() };
+            p->setBusesLayout (layout);
+        }
+        p->prepareToPlay (48000.0, kBloque);
+        canales = p->getTotalNumInputChannels();
+        esperaLatencia (*p, 240);
+    }
+
+    void pon (const juce::String& nombre, float normalizado)
+    {
+        auto* q = parametro (*p, nombre);
+        ASSERT_NE (q, nullptr) << nombre;
+        ponValor (*q, normalizado);
+    }
+
+    // Plays n blocks of a tone on the track (and optionally on the sidechain); returns the last block's peak in dB.
+    double toca (int bloques, double dbPista, double dbSidechain = -200.0, std::vector<float>* salida = nullptr,
+                 std::vector<float>* entrada = nullptr)
+    {
+        juce::AudioBuffer<float> b (canales, kBloque);
+        float pico = 0.0f;
+        for (int k = 0; k < bloques; ++k)
+        {
+            b.clear();
+            for (int i = 0; i < kBloque; ++i)
             {
-                juce::AudioProcessor::BusesLayout layout;
-                layout.inputBuses = { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() };
-                layout.outputBuses = { juce::AudioChannelSet::stereo() };
-                p->setBusesLayout (layout);
+                const int t = pos + i;
+                for (int c = 0; c < 2; ++c)
+                    b.setSample (c, i, dbPista > -199.0 ? seno (t, 440.0, dbPista) : 0.0f);
+                for (int c = 2; c < canales; ++c)
+                    b.setSample (c, i, dbSidechain > -199.0 ? seno (t, 90.0, dbSidechain) : 0.0f);
             }
-            p->prepareToPlay (48000.0, kBloque);
-            canales = p->getTotalNumInputChannels();
-            esperaLatencia (*p, 240);
+            if (entrada != nullptr)
+                entrada->insert (entrada->end(), b.getReadPointer (0), b.getReadPointer (0) + kBloque);
+            p->processBlock (b, midi);
+            if (salida != nullptr)
+                salida->insert (salida->end(), b.getReadPointer (0), b.getReadPointer (0) + kBloque);
+            pico = b.getMagnitude (0, 0, kBloque);
+            pos += kBloque;
         }
+        return juce::Decibels::gainToDecibels ((double)pico, -200.0);
+    }
 
-        void pon (const juce::String& nombre, float normalizado)
-        {
-            auto* q = parametro (*p, nombre);
-            ASSERT_NE (q, nullptr) << nombre;
-            ponValor (*q, normalizado);
-        }
-
-        // Plays n blocks of a tone on the track (and optionally on the sidechain); returns the last block's peak in dB.
-        double toca (int bloques, double dbPista, double dbSidechain = -200.0, std::vector<float>* salida = nullptr,
-                     std::vector<float>* entrada = nullptr)
-        {
-            juce::AudioBuffer<float> b (canales, kBloque);
-            float pico = 0.0f;
-            for (int k = 0; k < bloques; ++k)
-            {
-                b.clear();
-                for (int i = 0; i < kBloque; ++i)
-                {
-                    const int t = pos + i;
-                    for (int c = 0; c < 2; ++c)
-                        b.setSample (c, i, dbPista > -199.0 ? seno (t, 440.0, dbPista) : 0.0f);
-                    for (int c = 2; c < canales; ++c)
-                        b.setSample (c, i, dbSidechain > -199.0 ? seno (t, 90.0, dbSidechain) : 0.0f);
-                }
-                if (entrada != nullptr)
-                    entrada->insert (entrada->end(), b.getReadPointer (0), b.getReadPointer (0) + kBloque);
-                p->processBlock (b, midi);
-                if (salida != nullptr)
-                    salida->insert (salida->end(), b.getReadPointer (0), b.getReadPointer (0) + kBloque);
-                pico = b.getMagnitude (0, 0, kBloque);
-                pos += kBloque;
-            }
-            return juce::Decibels::gainToDecibels ((double) pico, -200.0);
-        }
-
-        int pos = 0;
-    };
+    int pos = 0;
+};
 } // namespace
 
 TEST (SonidoHost, TheHostsThresholdAndFunctionShapeTheSound)
@@ -80,7 +80,7 @@ TEST (SonidoHost, TheHostsThresholdAndFunctionShapeTheSound)
     s.pon ("Threshold", (-20.0f + 80.0f) / 80.0f); // now the tone sits 10 dB under it
     EXPECT_NEAR (s.toca (100, -30.0), -70.0, 0.5); // closed to the -40 dB reduction after the 120 ms release
 
-    s.pon ("Function", 0.5f);                    // DUCK: under the threshold nothing happens
+    s.pon ("Function", 0.5f); // DUCK: under the threshold nothing happens
     EXPECT_NEAR (s.toca (40, -30.0), -30.0, 0.1);
     EXPECT_NEAR (s.toca (60, -10.0), -50.0, 0.5); // 10 dB over the threshold, ratio 100: down to the floor
 }
@@ -119,8 +119,8 @@ TEST (SonidoHost, AnExternalSidechainKeysTheDucking)
     Sesion s (true);
     ASSERT_NE (s.p, nullptr);
     ASSERT_EQ (s.canales, 4);
-    s.pon ("Function", 0.5f);                       // DUCK
-    s.pon ("Threshold", (-30.0f + 80.0f) / 80.0f);  // -30 dB
+    s.pon ("Function", 0.5f);                      // DUCK
+    s.pon ("Threshold", (-30.0f + 80.0f) / 80.0f); // -30 dB
     s.pon ("External Sidechain", 1.0f);
 
     // A track under the threshold, a loud key on the sidechain: the track is ducked by the key.

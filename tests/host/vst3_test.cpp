@@ -17,7 +17,7 @@ TEST (Vst3, FactoryNamesTheVendorWithoutWebOrMail)
     ASSERT_NE (lib, nullptr) << dlerror();
 
     using Entrada = bool (*) (void*);
-    using Fabrica = Steinberg::IPluginFactory* (*) ();
+    using Fabrica = Steinberg::IPluginFactory* (*)();
     auto entrada = reinterpret_cast<Entrada> (dlsym (lib, "ModuleEntry"));
     auto fabrica = reinterpret_cast<Fabrica> (dlsym (lib, "GetPluginFactory"));
     ASSERT_NE (entrada, nullptr);
@@ -67,14 +67,46 @@ TEST (Vst3, PublishesFortyParametersInOrderWithTheirDefaults)
     auto p = carga();
     ASSERT_NE (p, nullptr);
 
-    const char* nombres[] = { "Mode",          "Threshold",      "Reduction",      "Bleed",          "Length",
-                              "Soft Hits",     "External Sidechain", "Function",   "Attack",         "Hold",
-                              "Release",       "Keep",           "Ratio",          "Knee",           "Tolerance",
-                              "Boost",         "Boost Ratio",    "Detector",       "RMS Window",     "Lookahead",
-                              "Detect",        "Process",        "Mix",            "Wet Phase",      "Output",
-                              "Delta",         "Bypass",         "Sidechain EQ",   "EQ Low Cut",     "EQ Low Cut Hz",
-                              "EQ High Cut",   "EQ High Cut Hz", "EQ Bell 1",      "EQ Bell 1 Hz",   "EQ Bell 1 dB",
-                              "EQ Bell 1 Q",   "EQ Bell 2",      "EQ Bell 2 Hz",   "EQ Bell 2 dB",   "EQ Bell 2 Q" };
+    const char* nombres[] = { "Mode",
+                              "Threshold",
+                              "Reduction",
+                              "Bleed",
+                              "Length",
+                              "Soft Hits",
+                              "External Sidechain",
+                              "Function",
+                              "Attack",
+                              "Hold",
+                              "Release",
+                              "Keep",
+                              "Ratio",
+                              "Knee",
+                              "Tolerance",
+                              "Boost",
+                              "Boost Ratio",
+                              "Detector",
+                              "RMS Window",
+                              "Lookahead",
+                              "Detect",
+                              "Process",
+                              "Mix",
+                              "Wet Phase",
+                              "Output",
+                              "Delta",
+                              "Bypass",
+                              "Sidechain EQ",
+                              "EQ Low Cut",
+                              "EQ Low Cut Hz",
+                              "EQ High Cut",
+                              "EQ High Cut Hz",
+                              "EQ Bell 1",
+                              "EQ Bell 1 Hz",
+                              "EQ Bell 1 dB",
+                              "EQ Bell 1 Q",
+                              "EQ Bell 2",
+                              "EQ Bell 2 Hz",
+                              "EQ Bell 2 dB",
+                              "EQ Bell 2 Q" };
 
     const auto& lista = p->getParameters();
     ASSERT_EQ (lista.size(), 40);
@@ -85,7 +117,7 @@ TEST (Vst3, PublishesFortyParametersInOrderWithTheirDefaults)
     {
         const char* nombre;
         const char* texto;
-    } porDefecto[] = { { "Mode", "GENERAL" },  { "Lookahead", "5 ms" }, { "Function", "GATE" },
+    } porDefecto[] = { { "Mode", "GENERAL" },  { "Lookahead", "5 ms" },  { "Function", "GATE" },
                        { "Detector", "PEAK" }, { "Threshold", "-40.0" }, { "Attack", "0.50" },
                        { "Hold", "10" },       { "Detect", "ALL" } };
     for (const auto& c : porDefecto)
@@ -117,9 +149,12 @@ TEST (Vst3, AcceptsMonoOrStereoMainAndAnOptionalSidechain)
         S entrada, salida, sidechain;
         bool admitido;
     } casos[] = {
-        { S::stereo(), S::stereo(), S::disabled(), true }, { S::mono(), S::mono(), S::disabled(), true },
-        { S::stereo(), S::stereo(), S::mono(), true },     { S::stereo(), S::stereo(), S::stereo(), true },
-        { S::mono(), S::stereo(), S::disabled(), false },  { S::quadraphonic(), S::quadraphonic(), S::disabled(), false },
+        { S::stereo(), S::stereo(), S::disabled(), true },
+        { S::mono(), S::mono(), S::disabled(), true },
+        { S::stereo(), S::stereo(), S::mono(), true },
+        { S::stereo(), S::stereo(), S::stereo(), true },
+        { S::mono(), S::stereo(), S::disabled(), false },
+        { S::quadraphonic(), S::quadraphonic(), S::disabled(), false },
     };
     for (const auto& c : casos)
     {
@@ -146,7 +181,7 @@ TEST (Vst3, DefaultSettingsPassASignalOverTheThresholdDelayedByTheLatency)
     constexpr int kBloques = 20;
     std::vector<float> entrada (kBloques * kBloque), salida (entrada.size());
     for (size_t i = 0; i < entrada.size(); ++i)
-        entrada[i] = seno ((int) i, 440.0, -20.0);
+        entrada[i] = seno ((int)i, 440.0, -20.0);
 
     juce::AudioBuffer<float> buffer (p->getTotalNumInputChannels(), kBloque);
     juce::MidiBuffer midi;
@@ -160,8 +195,8 @@ TEST (Vst3, DefaultSettingsPassASignalOverTheThresholdDelayedByTheLatency)
     }
 
     double peorError = 0.0;
-    for (size_t i = (size_t) (2 * latencia); i < salida.size(); ++i)
-        peorError = std::max (peorError, (double) std::abs (salida[i] - entrada[i - (size_t) latencia]));
+    for (size_t i = (size_t)(2 * latencia); i < salida.size(); ++i)
+        peorError = std::max (peorError, (double)std::abs (salida[i] - entrada[i - (size_t)latencia]));
     EXPECT_LT (peorError, 1e-4);
     p->releaseResources();
 }

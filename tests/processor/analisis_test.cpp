@@ -6,20 +6,20 @@ using namespace prueba;
 
 namespace
 {
-    std::vector<Columna> drena (VorkelAudioProcessor& p)
-    {
-        std::vector<Columna> todas;
-        Columna buf[256];
-        while (const int n = p.leerColumnas (buf, 256))
-            todas.insert (todas.end(), buf, buf + n);
-        return todas;
-    }
+std::vector<Columna> drena (VorkelAudioProcessor& p)
+{
+    std::vector<Columna> todas;
+    Columna buf[256];
+    while (const int n = p.leerColumnas (buf, 256))
+        todas.insert (todas.end(), buf, buf + n);
+    return todas;
+}
 
-    struct Analisis : testing::Test
-    {
-        VorkelAudioProcessor p;
-        void SetUp() override { p.prepareToPlay (kFs, kBloque); }
-    };
+struct Analisis : testing::Test
+{
+    VorkelAudioProcessor p;
+    void SetUp() override { p.prepareToPlay (kFs, kBloque); }
+};
 } // namespace
 
 TEST_F (Analisis, AColumnEvery120SamplesCarriedAcrossBlocks)
@@ -31,7 +31,7 @@ TEST_F (Analisis, AColumnEvery120SamplesCarriedAcrossBlocks)
     EXPECT_EQ (drena (p).size(), 4u); // 32 + 512 = 544: 4 more, 64 carried
     for (int k = 0; k < 13; ++k)
         bloqueDeTono (p, -20.0);
-    EXPECT_EQ (drena (p).size(), (size_t) (15 * kBloque / 120 - 8));
+    EXPECT_EQ (drena (p).size(), (size_t)(15 * kBloque / 120 - 8));
 }
 
 TEST_F (Analisis, NothingIsProducedWithoutAnEditor)
@@ -57,7 +57,7 @@ TEST_F (Analisis, GeneralColumnsCarryTheGainInEveryBand)
         huboReduccion = huboReduccion || c.gananciaDb < -10.0f;
     }
     EXPECT_TRUE (huboReduccion);
-    EXPECT_FLOAT_EQ (p.gananciaDbPublicada.load(), (float) p.motor.gananciaDbAhora);
+    EXPECT_FLOAT_EQ (p.gananciaDbPublicada.load(), (float)p.motor.gananciaDbAhora);
 }
 
 TEST_F (Analisis, ColumnsMeasureInputOutputAndDetector)
@@ -108,7 +108,7 @@ TEST_F (Analisis, AStalledReaderLosesTheNewestColumnsNeverTheAudio)
                 ASSERT_EQ (a.getSample (c, i), b.getSample (c, i));
     }
     const auto cols = drena (p);
-    EXPECT_EQ ((int) cols.size(), ColaColumnas::kCapacidad - 1);
+    EXPECT_EQ ((int)cols.size(), ColaColumnas::kCapacidad - 1);
 }
 
 TEST (Historia, KeepsTheNewestColumnsAndCountsUpTo4096)
@@ -119,10 +119,10 @@ TEST (Historia, KeepsTheNewestColumnsAndCountsUpTo4096)
     for (int i = 0; i < Historia::kLargo + 10; ++i)
     {
         Columna c;
-        c.gananciaDb = (float) i;
+        c.gananciaDb = (float)i;
         h.agrega (c);
     }
     EXPECT_EQ (h.cuenta, Historia::kLargo);
     EXPECT_EQ (h.escribe, 10);
-    EXPECT_EQ (h.ultima().gananciaDb, (float) (Historia::kLargo + 9));
+    EXPECT_EQ (h.ultima().gananciaDb, (float)(Historia::kLargo + 9));
 }

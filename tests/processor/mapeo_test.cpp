@@ -6,25 +6,25 @@ using namespace prueba;
 
 namespace
 {
-    struct Mapeo : testing::Test
+struct Mapeo : testing::Test
+{
+    VorkelAudioProcessor p;
+
+    void SetUp() override
     {
-        VorkelAudioProcessor p;
+        p.prepareToPlay (kFs, kBloque);
+        bloqueDeTono (p, -20.0); // the engine's start-up step runs with the first block
+        ASSERT_TRUE (p.motor.preparado);
+    }
 
-        void SetUp() override
-        {
-            p.prepareToPlay (kFs, kBloque);
-            bloqueDeTono (p, -20.0); // the engine's start-up step runs with the first block
-            ASSERT_TRUE (p.motor.preparado);
-        }
-
-        // Applies a change the way the audio thread sees it, before the next chunk.
-        bool cambia (const juce::String& id, float valor)
-        {
-            pon (p, id, valor);
-            p.motor.cambioPendiente = false;
-            return p.actualizaMotor (false, false);
-        }
-    };
+    // Applies a change the way the audio thread sees it, before the next chunk.
+    bool cambia (const juce::String& id, float valor)
+    {
+        pon (p, id, valor);
+        p.motor.cambioPendiente = false;
+        return p.actualizaMotor (false, false);
+    }
+};
 } // namespace
 
 TEST_F (Mapeo, RebuildsOnlyWhenSomethingChanged)
@@ -74,7 +74,7 @@ TEST_F (Mapeo, MonoAndMonoSidechainRestrictTheRoutings)
         { 4, 4, false, true, ad::Ruta::All, ad::Ruta::Side },  // a mono sidechain has no side
         { 3, 1, false, true, ad::Ruta::Mid, ad::Ruta::L },     // but keeps MID, L and R
         { 2, 2, false, true, ad::Ruta::R, ad::Ruta::R },
-        { 3, 4, true, false, ad::Ruta::All, ad::Ruta::All },   // a mono track always uses ALL
+        { 3, 4, true, false, ad::Ruta::All, ad::Ruta::All }, // a mono track always uses ALL
     };
     for (const auto& c : casos)
     {
@@ -125,7 +125,7 @@ TEST_F (Mapeo, LookaheadMovesTheLatencyOnlyInGeneral)
     for (int i = 0; i < 5; ++i)
         bloqueDeTono (p, -20.0);
     ASSERT_EQ (p.motor.modoEfectivo, ad::Kick);
-    const int tambor = (int) std::lround (kFs * 0.0035) + p.motor.bandas.firMitad();
+    const int tambor = (int)std::lround (kFs * 0.0035) + p.motor.bandas.firMitad();
     EXPECT_EQ (p.latencia.load(), tambor);
 
     EXPECT_TRUE (cambia (pid::lookahead, 3.0f));

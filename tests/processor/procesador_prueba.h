@@ -5,29 +5,29 @@
 // Small helpers shared by the processor tests.
 namespace prueba
 {
-    constexpr double kFs = 48000.0;
-    constexpr int kBloque = 512;
+constexpr double kFs = 48000.0;
+constexpr int kBloque = 512;
 
-    inline void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPlano)
-    {
-        auto* q = p.estado.getParameter (id);
-        q->setValueNotifyingHost (q->convertTo0to1 (valorPlano));
-    }
+inline void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPlano)
+{
+    auto* q = p.estado.getParameter (id);
+    q->setValueNotifyingHost (q->convertTo0to1 (valorPlano));
+}
 
-    inline void seno (juce::AudioBuffer<float>& b, int canales, double db, double hz = 1000.0, int desde = 0)
-    {
-        const double a = std::pow (10.0, db / 20.0);
-        for (int c = 0; c < canales; ++c)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                b.setSample (c, i, (float) (a * std::sin (2.0 * juce::MathConstants<double>::pi * hz * (desde + i) / kFs)));
-    }
+inline void seno (juce::AudioBuffer<float>& b, int canales, double db, double hz = 1000.0, int desde = 0)
+{
+    const double a = std::pow (10.0, db / 20.0);
+    for (int c = 0; c < canales; ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (c, i, (float)(a * std::sin (2.0 * juce::MathConstants<double>::pi * hz * (desde + i) / kFs)));
+}
 
-    // Runs one block of a steady tone through the processor.
-    inline void bloqueDeTono (VorkelAudioProcessor& p, double db, int n = kBloque)
-    {
-        juce::AudioBuffer<float> b (2, n);
-        seno (b, 2, db);
-        juce::MidiBuffer midi;
-        p.processBlock (b, midi);
-    }
+// Runs one block of a steady tone through the processor.
+inline void bloqueDeTono (VorkelAudioProcessor& p, double db, int n = kBloque)
+{
+    juce::AudioBuffer<float> b (2, n);
+    seno (b, 2, db);
+    juce::MidiBuffer midi;
+    p.processBlock (b, midi);
+}
 } // namespace prueba

@@ -10,18 +10,18 @@
 
 namespace
 {
-    thread_local bool vigilando = false;
-    thread_local int asignaciones = 0;
-    thread_local int cerrojos = 0;
+thread_local bool vigilando = false;
+thread_local int asignaciones = 0;
+thread_local int cerrojos = 0;
 
-    void* asigna (std::size_t n)
-    {
-        if (vigilando)
-            ++asignaciones;
-        if (void* p = std::malloc (n == 0 ? 1 : n))
-            return p;
-        throw std::bad_alloc();
-    }
+void* asigna (std::size_t n)
+{
+    if (vigilando)
+        ++asignaciones;
+    if (void* p = std::malloc (n == 0 ? 1 : n))
+        return p;
+    throw std::bad_alloc();
+}
 } // namespace
 
 void* operator new (std::size_t n) { return asigna (n); }
@@ -54,79 +54,79 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
 
 namespace
 {
-    struct Vigilancia
+struct Vigilancia
+{
+    Vigilancia()
     {
-        Vigilancia()
-        {
-            asignaciones = cerrojos = 0;
-            vigilando = true;
-        }
-        ~Vigilancia() { vigilando = false; }
-    };
-
-    void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPlano)
-    {
-        auto* q = p.estado.getParameter (id);
-        q->setValueNotifyingHost (q->convertTo0to1 (valorPlano));
+        asignaciones = cerrojos = 0;
+        vigilando = true;
     }
+    ~Vigilancia() { vigilando = false; }
+};
 
-    struct Caso
-    {
-        const char* nombre;
-        int modo;         // 0..3
-        int detector;     // 0..2
-        bool eq;
-        bool editor;
-    };
+void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPlano)
+{
+    auto* q = p.estado.getParameter (id);
+    q->setValueNotifyingHost (q->convertTo0to1 (valorPlano));
+}
 
-    struct Bus
-    {
-        int canales;
-        int sidechain; // 0 none, 1 mono, 2 stereo
-        bool dobles;
-    };
+struct Caso
+{
+    const char* nombre;
+    int modo;     // 0..3
+    int detector; // 0..2
+    bool eq;
+    bool editor;
+};
 
-    template <typename T>
-    void corre (VorkelAudioProcessor& p, const Bus& bus, int bloques, int& asig, int& cerr)
+struct Bus
+{
+    int canales;
+    int sidechain; // 0 none, 1 mono, 2 stereo
+    bool dobles;
+};
+
+template <typename T>
+void corre (VorkelAudioProcessor& p, const Bus& bus, int bloques, int& asig, int& cerr)
+{
+    constexpr int kBloque = 512;
+    const int total = bus.canales + bus.sidechain;
+    juce::AudioBuffer<T> buffer (total, kBloque + 77); // a host block longer than prepared: chunking runs too
+    juce::MidiBuffer midi;
+    juce::Random azar (7);
+    for (int b = 0; b < bloques; ++b)
     {
-        constexpr int kBloque = 512;
-        const int total = bus.canales + bus.sidechain;
-        juce::AudioBuffer<T> buffer (total, kBloque + 77); // a host block longer than prepared: chunking runs too
-        juce::MidiBuffer midi;
-        juce::Random azar (7);
-        for (int b = 0; b < bloques; ++b)
-        {
-            for (int c = 0; c < total; ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (c, i, (T) ((b % 5 == 4 ? 0.0 : 0.3) * (azar.nextDouble() * 2.0 - 1.0)));
-            Vigilancia v;
-            p.processBlock (buffer, midi);
-            asig += asignaciones;
-            cerr += cerrojos;
-        }
+        for (int c = 0; c < total; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, (T)((b % 5 == 4 ? 0.0 : 0.3) * (azar.nextDouble() * 2.0 - 1.0)));
+        Vigilancia v;
+        p.processBlock (buffer, midi);
+        asig += asignaciones;
+        cerr += cerrojos;
     }
+}
 
-    void preparaBuses (VorkelAudioProcessor& p, const Bus& bus)
-    {
-        using S = juce::AudioChannelSet;
-        juce::AudioProcessor::BusesLayout layout;
-        const auto principal = bus.canales == 1 ? S::mono() : S::stereo();
-        layout.inputBuses = { principal,
-                              bus.sidechain == 0 ? S::disabled() : (bus.sidechain == 1 ? S::mono() : S::stereo()) };
-        layout.outputBuses = { principal };
-        ASSERT_TRUE (p.setBusesLayout (layout));
-        p.setProcessingPrecision (bus.dobles ? juce::AudioProcessor::doublePrecision
-                                             : juce::AudioProcessor::singlePrecision);
-        p.prepareToPlay (48000.0, 512);
-    }
+void preparaBuses (VorkelAudioProcessor& p, const Bus& bus)
+{
+    using S = juce::AudioChannelSet;
+    juce::AudioProcessor::BusesLayout layout;
+    const auto principal = bus.canales == 1 ? S::mono() : S::stereo();
+    layout.inputBuses = { principal,
+                          bus.sidechain == 0 ? S::disabled() : (bus.sidechain == 1 ? S::mono() : S::stereo()) };
+    layout.outputBuses = { principal };
+    ASSERT_TRUE (p.setBusesLayout (layout));
+    p.setProcessingPrecision (bus.dobles ? juce::AudioProcessor::doublePrecision
+                                         : juce::AudioProcessor::singlePrecision);
+    p.prepareToPlay (48000.0, 512);
+}
 } // namespace
 
 TEST (TiempoReal, ProcessBlockNeverAllocatesNorLocksInAnyMode)
 {
     const Caso casos[] = {
-        { "general peak", 3, 0, false, false },    { "general transient", 3, 1, false, true },
-        { "general rms + eq", 3, 2, true, true },  { "kick", 0, 0, false, true },
-        { "snare + eq", 1, 0, true, false },       { "toms", 2, 0, false, true },
+        { "general peak", 3, 0, false, false },   { "general transient", 3, 1, false, true },
+        { "general rms + eq", 3, 2, true, true }, { "kick", 0, 0, false, true },
+        { "snare + eq", 1, 0, true, false },      { "toms", 2, 0, false, true },
     };
     const Bus buses[] = { { 2, 0, false }, { 2, 0, true }, { 1, 0, false }, { 1, 0, true },
                           { 2, 1, false }, { 2, 2, true }, { 1, 2, false }, { 1, 1, true } };
@@ -136,8 +136,8 @@ TEST (TiempoReal, ProcessBlockNeverAllocatesNorLocksInAnyMode)
         {
             VorkelAudioProcessor p;
             preparaBuses (p, bus);
-            pon (p, pid::modo, (float) c.modo);
-            pon (p, pid::detector, (float) c.detector);
+            pon (p, pid::modo, (float)c.modo);
+            pon (p, pid::detector, (float)c.detector);
             pon (p, pid::eqOn, c.eq ? 1.0f : 0.0f);
             pon (p, pid::eqGraves, 1.0f);
             pon (p, pid::eqC1, 1.0f);
@@ -147,7 +147,8 @@ TEST (TiempoReal, ProcessBlockNeverAllocatesNorLocksInAnyMode)
             p.editorAbierto = c.editor;
 
             int asig = 0, cerr = 0;
-            const auto corrida = [&] {
+            const auto corrida = [&]
+            {
                 if (bus.dobles)
                     corre<double> (p, bus, 12, asig, cerr);
                 else
@@ -164,7 +165,7 @@ TEST (TiempoReal, ProcessBlockNeverAllocatesNorLocksInAnyMode)
             pon (p, pid::delta, 1.0f);
             p.escuchar = true;
             corrida();
-            pon (p, pid::modo, (float) ((c.modo + 1) % 4));
+            pon (p, pid::modo, (float)((c.modo + 1) % 4));
             pon (p, pid::bypass, 1.0f);
             corrida();
 

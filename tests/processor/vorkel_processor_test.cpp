@@ -4,30 +4,30 @@
 
 namespace
 {
-    constexpr double kFs = 48000.0;
-    constexpr int kBloque = 512;
+constexpr double kFs = 48000.0;
+constexpr int kBloque = 512;
 
-    void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPlano)
-    {
-        auto* q = p.estado.getParameter (id);
-        q->setValueNotifyingHost (q->convertTo0to1 (valorPlano));
-    }
+void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPlano)
+{
+    auto* q = p.estado.getParameter (id);
+    q->setValueNotifyingHost (q->convertTo0to1 (valorPlano));
+}
 
-    void conSidechain (VorkelAudioProcessor& p, const juce::AudioChannelSet& sc)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses = { juce::AudioChannelSet::stereo(), sc };
-        layout.outputBuses = { juce::AudioChannelSet::stereo() };
-        ASSERT_TRUE (p.setBusesLayout (layout));
-    }
+void conSidechain (VorkelAudioProcessor& p, const juce::AudioChannelSet& sc)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses = { juce::AudioChannelSet::stereo(), sc };
+    layout.outputBuses = { juce::AudioChannelSet::stereo() };
+    ASSERT_TRUE (p.setBusesLayout (layout));
+}
 
-    void llenaSeno (juce::AudioBuffer<float>& b, int canales, double db, int desde = 0)
-    {
-        const float a = (float) std::pow (10.0, db / 20.0);
-        for (int c = 0; c < canales; ++c)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                b.setSample (c, i, a * (float) std::sin (0.05 * (desde + i)));
-    }
+void llenaSeno (juce::AudioBuffer<float>& b, int canales, double db, int desde = 0)
+{
+    const float a = (float)std::pow (10.0, db / 20.0);
+    for (int c = 0; c < canales; ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (c, i, a * (float)std::sin (0.05 * (desde + i)));
+}
 } // namespace
 
 TEST (Parametros, SkewedRangesPutTheirCentreAtHalfTravel)
@@ -37,14 +37,13 @@ TEST (Parametros, SkewedRangesPutTheirCentreAtHalfTravel)
     {
         const juce::String& id;
         float centro;
-    } casos[] = { { pid::largo, 300.0f },    { pid::ataque, 3.0f }, { pid::eqAgudosHz, 6000.0f },
-                  { pid::rmsMs, 20.0f },     { pid::ratio, 8.0f },  { pid::hold, 100.0f },
-                  { pid::salida, 0.0f },     { pid::eqC1Q, 1.0f },  { pid::eqGravesHz, 150.0f } };
+    } casos[] = { { pid::largo, 300.0f }, { pid::ataque, 3.0f }, { pid::eqAgudosHz, 6000.0f },
+                  { pid::rmsMs, 20.0f },  { pid::ratio, 8.0f },  { pid::hold, 100.0f },
+                  { pid::salida, 0.0f },  { pid::eqC1Q, 1.0f },  { pid::eqGravesHz, 150.0f } };
     for (const auto& c : casos)
     {
         const auto& rango = p.estado.getParameterRange (c.id);
-        EXPECT_NEAR (rango.convertFrom0to1 (0.5f), c.centro, 0.002f * std::max (1.0f, std::abs (c.centro)))
-            << c.id;
+        EXPECT_NEAR (rango.convertFrom0to1 (0.5f), c.centro, 0.002f * std::max (1.0f, std::abs (c.centro))) << c.id;
     }
 }
 
@@ -55,7 +54,7 @@ TEST (Parametros, HostTextsShowTheStepsDecimals)
     {
         const juce::String& id;
         const char* texto;
-    } casos[] = { { pid::ataque, "0.50" }, { pid::umbral, "-40.0" }, { pid::hold, "10" },
+    } casos[] = { { pid::ataque, "0.50" },  { pid::umbral, "-40.0" },   { pid::hold, "10" },
                   { pid::modo, "GENERAL" }, { pid::lookahead, "5 ms" }, { pid::eqC1Q, "1.00" } };
     for (const auto& c : casos)
         EXPECT_EQ (p.estado.getParameter (c.id)->getCurrentValueAsText(), c.texto) << c.id;
@@ -103,7 +102,8 @@ TEST (Procesador, BeforePreparationABlockComesBackUntouched)
 TEST (Procesador, AHostBlockLongerThanPreparedIsChunkedWithoutLoss)
 {
     // The same signal in prepared-size blocks and in one block of 3 x 512 + 1 gives the same output.
-    auto corre = [] (int tamHost) {
+    auto corre = [] (int tamHost)
+    {
         VorkelAudioProcessor p;
         p.prepareToPlay (kFs, kBloque);
         pon (p, pid::umbral, -30.0f);
@@ -111,7 +111,7 @@ TEST (Procesador, AHostBlockLongerThanPreparedIsChunkedWithoutLoss)
         juce::AudioBuffer<float> todo (2, total);
         for (int i = 0; i < total; ++i)
             for (int c = 0; c < 2; ++c)
-                todo.setSample (c, i, (i / 200) % 2 ? 0.3f * (float) std::sin (0.07 * i) : 0.001f);
+                todo.setSample (c, i, (i / 200) % 2 ? 0.3f * (float)std::sin (0.07 * i) : 0.001f);
         juce::MidiBuffer midi;
         for (int inicio = 0; inicio < total; inicio += tamHost)
         {
@@ -147,7 +147,7 @@ TEST (Procesador, MonoTrackIsProcessed)
         llenaSeno (b, 1, -30.0, k * kBloque);
         p.processBlock (b, midi);
         if (k > 2)
-            pico = std::max (pico, (double) b.getMagnitude (0, 0, kBloque));
+            pico = std::max (pico, (double)b.getMagnitude (0, 0, kBloque));
     }
     EXPECT_NEAR (juce::Decibels::gainToDecibels (pico), -70.0, 0.5);
     EXPECT_EQ (p.motor.ajustes.procesar, ad::Ruta::All);
@@ -178,7 +178,8 @@ TEST (Procesador, ASilentSidechainWarnsAfterTwoSecondsOfPlayingTrack)
 
     juce::AudioBuffer<float> b (4, kBloque);
     juce::MidiBuffer midi;
-    auto bloque = [&] (bool pista, bool sidechain) {
+    auto bloque = [&] (bool pista, bool sidechain)
+    {
         b.clear();
         if (pista)
             llenaSeno (b, 2, -20.0);
@@ -189,7 +190,7 @@ TEST (Procesador, ASilentSidechainWarnsAfterTwoSecondsOfPlayingTrack)
     };
 
     // 96000 samples of silent sidechain under a playing track: block 188 brings the count there.
-    const int hastaAviso = (int) std::ceil (2.0 * kFs / kBloque);
+    const int hastaAviso = (int)std::ceil (2.0 * kFs / kBloque);
     for (int k = 1; k < hastaAviso; ++k)
         ASSERT_FALSE (bloque (true, false)) << "block " << k;
     EXPECT_TRUE (bloque (true, false));
