@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ad
 {
@@ -9,7 +10,7 @@ namespace
 {
     constexpr double kFsPorDefecto = 48000.0; // Hz
     constexpr double kPi = 3.141592653589793;
-    constexpr int kTerminosBessel = 39;       // enough for I0 of the window's beta in double precision
+    constexpr int kTerminosBessel = 39; // enough for I0 of the window's beta in double precision
 
     // Modified Bessel function of the first kind, order 0, by its power series.
     double besselI0 (double x) noexcept
@@ -23,6 +24,71 @@ namespace
         }
         return suma;
     }
+
+    // Two doubles per register on any x86-64; explicit lanes keep the sums independent of reassociation.
+    typedef double Par __attribute__ ((vector_size (16)));
+
+    inline Par carga (const double* p) noexcept
+    {
+        Par r;
+        std::memcpy (&r, p, sizeof r);
+        return r;
+    }
+
+    // The three products without their middle tap: v runs oldest first, u newest first, so f[i] = v[i] + u[i]
+    // pairs the samples that share a tap. Only the products whose flag is set cost anything.
+    template <bool con6000, bool con2000, bool con500>
+    void sumasPlegadas (const double* const* t, const double* v, const double* u, int n, double* s) noexcept
+    {
+        const int enteros = n - n % 4;
+        double r6 = 0.0, r2 = 0.0, r5 = 0.0;
+        for (int i = enteros; i < n; ++i)
+        {
+            const double f = v[i] + u[i];
+            if constexpr (con6000)
+                r6 += t[2][i] * f;
+            if constexpr (con2000)
+                r2 += t[1][i] * f;
+            if constexpr (con500)
+                r5 += t[0][i] * f;
+        }
+
+        Par a6 = { 0.0, 0.0 }, b6 = { 0.0, 0.0 }, a2 = { 0.0, 0.0 }, b2 = { 0.0, 0.0 };
+        Par a5 = { 0.0, 0.0 }, b5 = { 0.0, 0.0 };
+        for (int i = 0; i < enteros; i += 4)
+        {
+            const Par f0 = carga (v + i) + carga (u + i);
+            const Par f1 = carga (v + i + 2) + carga (u + i + 2);
+            if constexpr (con6000)
+            {
+                a6 += carga (t[2] + i) * f0;
+                b6 += carga (t[2] + i + 2) * f1;
+            }
+            if constexpr (con2000)
+            {
+                a2 += carga (t[1] + i) * f0;
+                b2 += carga (t[1] + i + 2) * f1;
+            }
+            if constexpr (con500)
+            {
+                a5 += carga (t[0] + i) * f0;
+                b5 += carga (t[0] + i + 2) * f1;
+            }
+        }
+        const Par s6 = a6 + b6, s2 = a2 + b2, s5 = a5 + b5;
+        s[2] = (s6[0] + s6[1]) + r6;
+        s[1] = (s2[0] + s2[1]) + r2;
+        s[0] = (s5[0] + s5[1]) + r5;
+    }
+
+    using Sumas = void (*) (const double* const*, const double*, const double*, int, double*) noexcept;
+
+    // Indexed by which products are needed: bit 0 the 6000 Hz one, bit 1 2000 Hz, bit 2 500 Hz.
+    constexpr Sumas kSumas[8] = {
+        sumasPlegadas<false, false, false>, sumasPlegadas<true, false, false>, sumasPlegadas<false, true, false>,
+        sumasPlegadas<true, true, false>,   sumasPlegadas<false, false, true>, sumasPlegadas<true, false, true>,
+        sumasPlegadas<false, true, true>,   sumasPlegadas<true, true, true>,
+    };
 } // namespace
 
 void Bandas::prepara (double fsNueva)
@@ -51,16 +117,16 @@ void Bandas::prepara (double fsNueva)
             t /= suma;
     }
 
-    historiaL.assign (static_cast<size_t> (2 * largo), 0.0);
-    historiaR.assign (static_cast<size_t> (2 * largo), 0.0);
+    for (auto* v : { &historiaL, &historiaR, &inversaL, &inversaR })
+        v->assign (static_cast<size_t> (2 * largo), 0.0);
     limpia();
 }
 
 void Bandas::limpia() noexcept
 {
-    std::fill (historiaL.begin(), historiaL.end(), 0.0);
-    std::fill (historiaR.begin(), historiaR.end(), 0.0);
-    posL = posR = 0;
+    for (auto* v : { &historiaL, &historiaR, &inversaL, &inversaR })
+        std::fill (v->begin(), v->end(), 0.0);
+    posL = posR = invL = invR = 0;
 }
 
 double Bandas::dot (const double* t, const double* v, int n) noexcept
@@ -86,25 +152,41 @@ double Bandas::dot (const double* t, const double* v, int n) noexcept
 
 double Bandas::procesa (int canal, double x, const double* g) noexcept
 {
-    double* h = canal == 0 ? historiaL.data() : historiaR.data();
-    int& pos = canal == 0 ? posL : posR;
+    const bool izquierdo = canal == 0;
+    double* h = izquierdo ? historiaL.data() : historiaR.data();
+    double* r = izquierdo ? inversaL.data() : inversaR.data();
+    int& pos = izquierdo ? posL : posR;
+    int& inv = izquierdo ? invL : invR;
 
-    // Writing each sample twice keeps the last `largo` samples contiguous, oldest first, from pos on.
+    // Writing each sample twice keeps the last `largo` samples contiguous: oldest first from pos in the
+    // history, newest first from inv in the reversed one.
     h[pos] = x;
     h[pos + largo] = x;
     pos = pos + 1 == largo ? 0 : pos + 1;
+    inv = inv == 0 ? largo - 1 : inv - 1;
+    r[inv] = x;
+    r[inv + largo] = x;
     const double* ventana = h + pos;
+    const double* inversa = r + inv;
+    const double medio = ventana[mitad];
 
-    double y = g[3] * ventana[mitad];
     const double d6000 = g[2] - g[3];
     const double d2000 = g[1] - g[2];
     const double d500 = g[0] - g[1];
+    double y = g[3] * medio;
+    const int cuales = (d6000 != 0.0 ? 1 : 0) | (d2000 != 0.0 ? 2 : 0) | (d500 != 0.0 ? 4 : 0);
+    if (cuales == 0)
+        return y;
+
+    const double* t[3] = { coefs[0].data(), coefs[1].data(), coefs[2].data() };
+    double s[3];
+    kSumas[cuales](t, ventana, inversa, mitad, s);
     if (d6000 != 0.0)
-        y += d6000 * dot (coefs[2].data(), ventana, largo);
+        y += d6000 * (s[2] + t[2][mitad] * medio);
     if (d2000 != 0.0)
-        y += d2000 * dot (coefs[1].data(), ventana, largo);
+        y += d2000 * (s[1] + t[1][mitad] * medio);
     if (d500 != 0.0)
-        y += d500 * dot (coefs[0].data(), ventana, largo);
+        y += d500 * (s[0] + t[0][mitad] * medio);
     return y;
 }
 } // namespace ad

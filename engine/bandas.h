@@ -7,6 +7,9 @@ namespace ad
 // Linear-phase four-band splitter: gives every band its own gain and sums them back, each band delayed by
 // exactly firMitad() samples. Two histories (left, right) share one set of taps. Audio thread only,
 // except prepara().
+//
+// The taps are symmetric, so each product folds the window onto itself first (half the multiplications),
+// and the three products share one pass over the folded window.
 class Bandas
 {
 public:
@@ -28,13 +31,16 @@ public:
     // Low-pass taps at kCortes[corte], firLargo() of them.
     const double* taps (int corte) const noexcept { return coefs[corte].data(); }
 
+    // Plain dot product of n taps with a contiguous window.
     static double dot (const double* taps, const double* ventana, int n) noexcept;
 
 private:
     int mitad = 1;
     int largo = 3;
-    std::vector<double> coefs[3];                // taps500, taps2000, taps6000
-    std::vector<double> historiaL, historiaR;    // 2 * largo each: every sample written twice
-    int posL = 0, posR = 0;
+    std::vector<double> coefs[3];             // taps500, taps2000, taps6000
+    std::vector<double> historiaL, historiaR; // 2 * largo each: every sample written twice, oldest first
+    std::vector<double> inversaL, inversaR;   // the same samples newest first, for the symmetric fold
+    int posL = 0, posR = 0;                   // write positions of the histories
+    int invL = 0, invR = 0;                   // write positions of the reversed histories
 };
 } // namespace ad

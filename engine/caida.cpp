@@ -9,19 +9,19 @@ namespace ad
 {
 namespace
 {
-    constexpr double kFsPorDefecto = 48000.0;   // Hz
-    constexpr double kDecaeDb = 60.0;           // dB the common decay falls in one LENGTH
-    constexpr double kLargoMinMs = 1.0;         // ms, shortest LENGTH taken
-    constexpr double kReduccionSilencio = -119.95; // dB, a REDUCTION this deep means true silence
-    constexpr double kGraciaCortaMs = 30.0;     // ms, grace at BLEED 100 % and for the weakest hits
-    constexpr double kGraciaLargaMs = 230.0;    // ms, grace at BLEED 0
-    constexpr double kSeguimientoSeg = 0.012;   // s, a hit's level is tracked this long
-    constexpr double kPendienteSeg = 0.0005;    // s, a band gain needs at least this to move by one
-    constexpr double kPicoSeg = 0.008;          // s, release of the band peak followers
-    constexpr double kFuerteSangradoDb = 4.5;   // dB added to the strength margin at BLEED 0
-    constexpr double kSinMargenDb = 1000.0;     // dB, a margin that makes every hit strong
-    constexpr double kDebilDb = 6.0;            // dB under the strength mark where weak hits still reopen
-    constexpr double kNunca = 1e12;             // samples, "long ago"
+    constexpr double kFsPorDefecto = 48000.0;            // Hz
+    constexpr double kDecaeDb = 60.0;                    // dB the common decay falls in one LENGTH
+    constexpr double kLargoMinMs = 1.0;                  // ms, shortest LENGTH taken
+    constexpr double kReduccionSilencio = -119.95;       // dB, a REDUCTION this deep means true silence
+    constexpr double kGraciaCortaMs = 30.0;              // ms, grace at BLEED 100 % and for the weakest hits
+    constexpr double kGraciaLargaMs = 230.0;             // ms, grace at BLEED 0
+    constexpr double kSeguimientoSeg = 0.012;            // s, a hit's level is tracked this long
+    constexpr double kPendienteSeg = 0.0005;             // s, a band gain needs at least this to move by one
+    constexpr double kPicoSeg = 0.008;                   // s, release of the band peak followers
+    constexpr double kFuerteSangradoDb = 4.5;            // dB added to the strength margin at BLEED 0
+    constexpr double kSinMargenDb = 1000.0;              // dB, a margin that makes every hit strong
+    constexpr double kDebilDb = 6.0;                     // dB under the strength mark where weak hits still reopen
+    constexpr double kNunca = 1e12;                      // samples, "long ago"
     constexpr double kLn10Sobre20 = 0.11512925464970229; // ln 10 / 20: dB to natural exponent
 } // namespace
 
@@ -68,7 +68,11 @@ void Caida::recalcula() noexcept
     decaePico = std::exp (-1.0 / (kPicoSeg * fs));
     sangradoEf = s;
     for (int k = 0; k < 4; ++k)
+    {
         abanico[k] = fila.abanico[k];
+        extraCalculado[k] = 0.0; // the kept closings depend on the factors
+        cierre[k] = 1.0;
+    }
 
     ventanaBanda = ventanaBandaBase * factor;
     gracia = graciaMin + factor * (graciaBase - graciaMin);
@@ -173,8 +177,14 @@ void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) n
 
     refDb = std::max (kRefSueloDb, refDb - caidaRef);
 
+    // The exponentials only change while something closes; their last values are kept to spare the work.
+    if (acumDb != acumCalculado)
+    {
+        acumCalculado = acumDb;
+        caidaComun = std::exp (acumDb * kLn10Sobre20);
+    }
     // At the floor the decayed part is dropped, so that a REDUCTION of -120 dB ends in true silence.
-    const double g = acumDb <= kSueloDb ? lineal : lineal + (1.0 - lineal) * std::exp (acumDb * kLn10Sobre20);
+    const double g = acumDb <= kSueloDb ? lineal : lineal + (1.0 - lineal) * caidaComun;
 
     double objetivo[4] = { g, g, g, g };
     for (int k = 1; k < 4; ++k)
@@ -187,8 +197,13 @@ void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) n
         else
             cuenta[k] += 1.0;
         const double extra = std::min (profundidad, std::max (0.0, cuenta[k] - gracia) * paso2) * sangradoEf;
+        if (extra != extraCalculado[k])
+        {
+            extraCalculado[k] = extra;
+            cierre[k] = std::exp (-abanico[k] * extra * kLn10Sobre20);
+        }
         if (extra > 0.0)
-            objetivo[k] = g * std::exp (-abanico[k] * extra * kLn10Sobre20);
+            objetivo[k] = g * cierre[k];
     }
 
     for (int k = 0; k < 4; ++k)

@@ -10,8 +10,8 @@ namespace ad
 class Caida
 {
 public:
-    static constexpr double kExtraMinDb = 13.0; // dB, least extra depth of the upper bands
-    static constexpr double kSueloDb = -300.0;  // dB, floor of the common decay
+    static constexpr double kExtraMinDb = 13.0;   // dB, least extra depth of the upper bands
+    static constexpr double kSueloDb = -300.0;    // dB, floor of the common decay
     static constexpr double kRefSueloDb = -120.0; // dB, floor of the strong-hit reference
 
     // Stores the rate, sets the band filters, recomputes the constants from the last configuration, then rest.
@@ -33,8 +33,6 @@ public:
 
     double acumuladoDb() const noexcept { return acumDb; }
     double referenciaDb() const noexcept { return refDb; }
-    double fuerza() const noexcept { return factor; }
-    double pendienteMax() const noexcept { return pendiente; }
 
 private:
     void recalcula() noexcept;
@@ -47,40 +45,46 @@ private:
     int modo = Kick;
 
     // Constants
-    double fs = 48000.0;            // Hz
-    double lineal = 0.0;            // linear floor
-    double paso1 = 0.0;             // dB per sample, common decay
-    double paso2 = 0.0;             // dB per sample, extra closing of a band
-    double graciaBase = 0.0;        // samples
-    double graciaMin = 0.0;         // samples
+    double fs = 48000.0;              // Hz
+    double lineal = 0.0;              // linear floor
+    double paso1 = 0.0;               // dB per sample, common decay
+    double paso2 = 0.0;               // dB per sample, extra closing of a band
+    double graciaBase = 0.0;          // samples
+    double graciaMin = 0.0;           // samples
     double profundidad = kExtraMinDb; // dB
-    double caidaRef = 0.0;          // dB per sample
-    double razonBanda = 1.0;        // linear
-    double ventanaBandaBase = 0.0;  // samples
-    double seguimiento = 0.0;       // samples
-    double margenFuerteEf = 0.0;    // dB
-    double margenCaida = 0.0;       // dB
-    double pendiente = 1.0;         // linear per sample
-    double decaePico = 0.0;         // per sample
-    double abanico[4] = {};         // per-band closing factors
-    double sangradoEf = 0.0;        // BLEED clamped to 0 ... 1
+    double caidaRef = 0.0;            // dB per sample
+    double razonBanda = 1.0;          // linear
+    double ventanaBandaBase = 0.0;    // samples
+    double seguimiento = 0.0;         // samples
+    double margenFuerteEf = 0.0;      // dB
+    double margenCaida = 0.0;         // dB
+    double pendiente = 1.0;           // linear per sample
+    double decaePico = 0.0;           // per sample
+    double abanico[4] = {};           // per-band closing factors
+    double sangradoEf = 0.0;          // BLEED clamped to 0 ... 1
 
     FiltroSv filtros[3]; // band measurement at the splitter's edges
 
     // State
-    double acumDb = kSueloDb;       // dB
-    double desdeGolpe = 0.0;        // samples
-    double desdeFuerte = 0.0;       // samples
-    double refDb = kRefSueloDb;     // dB
-    double golpeDb = kRefSueloDb;   // dB
+    double acumDb = kSueloDb;     // dB
+    double desdeGolpe = 0.0;      // samples
+    double desdeFuerte = 0.0;     // samples
+    double refDb = kRefSueloDb;   // dB
+    double golpeDb = kRefSueloDb; // dB
     bool fuerte = false;
     bool primera = true;
-    double factor = 1.0;            // 0 ... 1
-    double ventanaBanda = 0.0;      // samples
-    double gracia = 0.0;            // samples
-    double cuenta[4] = {};          // samples, per upper band (index 0 unused)
-    double pico[4] = {};            // linear, per upper band
-    double picoGolpe[4] = {};       // linear, per upper band
+    double factor = 1.0;                         // 0 ... 1
+    double ventanaBanda = 0.0;                   // samples
+    double gracia = 0.0;                         // samples
+    double cuenta[4] = {};                       // samples, per upper band (index 0 unused)
+    double pico[4] = {};                         // linear, per upper band
+    double picoGolpe[4] = {};                    // linear, per upper band
     double ganancia[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear
+
+    // Last exponentials and the exponents they were computed for
+    double acumCalculado = 0.0;                // dB
+    double caidaComun = 1.0;                   // linear
+    double extraCalculado[4] = {};             // dB
+    double cierre[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear
 };
 } // namespace ad

@@ -20,26 +20,91 @@ namespace
 
     constexpr ModoAjustes kFilas[4] = {
         // KICK
-        { 40.0, 6000.0, 15.0, 0.0, false, { 0.0, 0.5, 1.0, 1.5 }, 0.0, 0.0, 3.0, 4.6, 12.0, 3.0, 120.0, 6.0, 3.0,
-          15.0, 18.0, 100.0, 0.0 },
+        { 40.0,
+          6000.0,
+          15.0,
+          0.0,
+          false,
+          { 0.0, 0.5, 1.0, 1.5 },
+          0.0,
+          0.0,
+          3.0,
+          4.6,
+          12.0,
+          3.0,
+          120.0,
+          6.0,
+          3.0,
+          15.0,
+          18.0,
+          100.0,
+          0.0 },
         // SNARE
-        { 180.0, 700.0, 15.0, 10.0, true, { 0.0, 0.5, 1.0, 1.5 }, 2.0, 6.0, 3.0, 4.6, 12.0, 0.0, 120.0, 6.0, 3.0,
-          15.0, 12.0, 60.0, 14.0 },
+        { 180.0,
+          700.0,
+          15.0,
+          10.0,
+          true,
+          { 0.0, 0.5, 1.0, 1.5 },
+          2.0,
+          6.0,
+          3.0,
+          4.6,
+          12.0,
+          0.0,
+          120.0,
+          6.0,
+          3.0,
+          15.0,
+          12.0,
+          60.0,
+          14.0 },
         // TOMS
-        { 180.0, 700.0, 15.0, 0.0, false, { 0.0, 0.5, 1.0, 1.5 }, 0.0, 0.0, 3.0, 4.6, 12.0, 0.0, 120.0, 6.0, 3.0,
-          15.0, 12.0, 60.0, 14.0 },
+        { 180.0,
+          700.0,
+          15.0,
+          0.0,
+          false,
+          { 0.0, 0.5, 1.0, 1.5 },
+          0.0,
+          0.0,
+          3.0,
+          4.6,
+          12.0,
+          0.0,
+          120.0,
+          6.0,
+          3.0,
+          15.0,
+          12.0,
+          60.0,
+          14.0 },
         // GENERAL
-        { 20.0, 20000.0, 0.0, 0.0, false, { 0.0, 0.0, 0.0, 0.0 }, 0.0, 0.0, 3.0, 4.6, 12.0, 0.0, 120.0, 6.0, 3.0,
-          15.0, 12.0, 60.0, 0.0 },
+        { 20.0,
+          20000.0,
+          0.0,
+          0.0,
+          false,
+          { 0.0, 0.0, 0.0, 0.0 },
+          0.0,
+          0.0,
+          3.0,
+          4.6,
+          12.0,
+          0.0,
+          120.0,
+          6.0,
+          3.0,
+          15.0,
+          12.0,
+          60.0,
+          0.0 },
     };
 
     double desdeDb (double db) noexcept { return std::pow (10.0, db / 20.0); }
 } // namespace
 
-const ModoAjustes& ajustesDe (int modo) noexcept
-{
-    return kFilas[(modo >= Kick && modo <= General) ? modo : General];
-}
+const ModoAjustes& ajustesDe (int modo) noexcept { return kFilas[(modo >= Kick && modo <= General) ? modo : General]; }
 
 void Golpe::prepara (double fsNueva, int modoNuevo, double umbralNuevo, bool suavesNuevo)
 {
@@ -142,7 +207,14 @@ bool Golpe::paso (double x) noexcept
     {
         maxBajo = std::max (maxBajo, absBajo);
         maxBanda = std::max (maxBanda, absBanda);
-        if (--cuentaVentana == 0)
+        // Without the bleed test a window only confirms a level under the threshold: once the level is over
+        // it, waiting would open the gate after the hit's attack has passed.
+        if (!pruebaSangrado && nivel > umbralEfectivo)
+        {
+            cuentaVentana = 0;
+            golpe = true;
+        }
+        else if (--cuentaVentana == 0)
             golpe = decide();
     }
     else

@@ -9,25 +9,25 @@ namespace ad
 // Per-mode constants of the drum hit detector and of the band decay that follows it.
 struct ModoAjustes
 {
-    double hpHz;            // Hz, high-pass corner of the hit band
-    double lpHz;            // Hz, low-pass corner of the hit band
-    double subidaGolpe;     // dB, rise over the baseline a hit needs
-    double sangradoLimpio;  // dB, band peak over low peak for a clean hit
-    bool pruebaSangrado;    // run the kick-bleed test
-    double abanico[4];      // per-band closing factors, lows to highs
-    double sangradoMinimo;  // dB, least band peak over low peak
-    double sangradoRef;     // dB, allowed drop under the last clean hit
-    double caidaRefDbS;     // dB per second, fall of the decay's reference level
-    double ventanaMs;       // ms, confirmation window
-    double margenVentana;   // dB under the threshold where a rise may open a window
-    double margenFinal;     // dB under the threshold the level may be when the window ends
-    double postGolpeMs;     // ms after a hit with the lower rise requirement
-    double subidaPost;      // dB, rise needed during that time
-    double margenCaida;     // dB under the threshold where the decay starts
-    double margenDirecto;   // dB over the threshold where a re-armed detector fires at once
-    double caidaBanda;      // dB, a band stays open while within this of its hit peak
-    double ventanaBandaMs;  // ms after a hit during which that test applies
-    double margenFuerte;    // dB, strength margin of a hit; 0 makes every hit strong
+    double hpHz;           // Hz, high-pass corner of the hit band
+    double lpHz;           // Hz, low-pass corner of the hit band
+    double subidaGolpe;    // dB, rise over the baseline a hit needs
+    double sangradoLimpio; // dB, band peak over low peak for a clean hit
+    bool pruebaSangrado;   // run the kick-bleed test
+    double abanico[4];     // per-band closing factors, lows to highs
+    double sangradoMinimo; // dB, least band peak over low peak
+    double sangradoRef;    // dB, allowed drop under the last clean hit
+    double caidaRefDbS;    // dB per second, fall of the decay's reference level
+    double ventanaMs;      // ms, confirmation window
+    double margenVentana;  // dB under the threshold where a rise may open a window
+    double margenFinal;    // dB under the threshold the level may be when the window ends
+    double postGolpeMs;    // ms after a hit with the lower rise requirement
+    double subidaPost;     // dB, rise needed during that time
+    double margenCaida;    // dB under the threshold where the decay starts
+    double margenDirecto;  // dB over the threshold where a re-armed detector fires at once
+    double caidaBanda;     // dB, a band stays open while within this of its hit peak
+    double ventanaBandaMs; // ms after a hit during which that test applies
+    double margenFuerte;   // dB, strength margin of a hit; 0 makes every hit strong
 };
 
 // The row of a mode; anything out of range reads as GENERAL.
@@ -36,7 +36,7 @@ const ModoAjustes& ajustesDe (int modo) noexcept;
 // Topology-preserving state-variable filter with Butterworth damping: one step gives both outputs.
 struct FiltroSv
 {
-    static constexpr double kMinHz = 5.0;       // Hz, lowest corner
+    static constexpr double kMinHz = 5.0;        // Hz, lowest corner
     static constexpr double kMaxRelativo = 0.49; // highest corner, as a fraction of fs
 
     struct Salida
@@ -109,27 +109,27 @@ private:
 
     // Configuration
     int modo = Kick;
-    double fs = 48000.0;            // Hz
-    double umbral = -40.0;          // dB
-    double umbralEfectivo = -40.0;  // dB
+    double fs = 48000.0;           // Hz
+    double umbral = -40.0;         // dB
+    double umbralEfectivo = -40.0; // dB
     bool suaves = false;
     bool pruebaSangrado = false;
-    double subidaGolpe = 0.0;       // dB
-    double margenVentana = 0.0;     // dB
-    double margenFinal = 0.0;       // dB
-    double subidaPost = 0.0;        // dB
-    double margenDirecto = 0.0;     // dB
-    double factorLimpio = 1.0;      // linear
-    double factorMinimo = 1.0;      // linear
-    double factorRef = 1.0;         // linear
-    double coefBase = 0.0;          // per sample
-    double coefRef = 1.0;           // per sample
-    double coefAtaque = 0.0;        // per sample
-    double coefSoltar = 0.0;        // per sample
-    int muestrasHold = 0;           // samples
-    int muestrasVentana = 1;        // samples
-    int muestrasBase = 0;           // samples
-    int muestrasPost = 0;           // samples
+    double subidaGolpe = 0.0;   // dB
+    double margenVentana = 0.0; // dB
+    double margenFinal = 0.0;   // dB
+    double subidaPost = 0.0;    // dB
+    double margenDirecto = 0.0; // dB
+    double factorLimpio = 1.0;  // linear
+    double factorMinimo = 1.0;  // linear
+    double factorRef = 1.0;     // linear
+    double coefBase = 0.0;      // per sample
+    double coefRef = 1.0;       // per sample
+    double coefAtaque = 0.0;    // per sample
+    double coefSoltar = 0.0;    // per sample
+    int muestrasHold = 0;       // samples
+    int muestrasVentana = 1;    // samples
+    int muestrasBase = 0;       // samples
+    int muestrasPost = 0;       // samples
 
     FiltroSv pasaAltos, pasaBajos, bajo1, bajo2;
 
@@ -147,7 +147,7 @@ private:
     int cuentaPost = 0;             // samples
     bool armado = true;
     bool rechazado = false;
-    double banda = 0.0;             // last hit-band sample
-    double bajo = 0.0;              // last sample under 120 Hz
+    double banda = 0.0; // last hit-band sample
+    double bajo = 0.0;  // last sample under 120 Hz
 };
 } // namespace ad

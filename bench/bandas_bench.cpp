@@ -1,0 +1,103 @@
+#include "engine/ajustes.h"
+#include "engine/bandas.h"
+#include "engine/caida.h"
+#include "engine/golpe.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double kFs = 48000.0;  // Hz
+constexpr int kMuestras = 48000; // one second of audio per iteration
+constexpr double kGolpesPorSeg = 4.0;
+constexpr double kBomboHz = 60.0;       // Hz
+constexpr double kCaidaBomboSeg = 0.05; // s, time constant of each burst
+constexpr double kFondo = 0.01;         // linear, noise under the bursts
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<double> ruido (unsigned semilla)
+{
+    std::mt19937 gen (semilla);
+    std::uniform_real_distribution<double> u (-0.5, 0.5);
+    std::vector<double> x (kMuestras);
+    for (double& v : x)
+        v = u (gen);
+    return x;
+}
+
+// A kick-like pattern: decaying 60 Hz bursts over a little noise, so the detector fires and the bands decay.
+std::vector<double> bombo()
+{
+    std::vector<double> x = ruido (7);
+    const int periodo = static_cast<int> (kFs / kGolpesPorSeg);
+    for (int i = 0; i < kMuestras; ++i)
+    {
+        const double t = (i % periodo) / kFs;
+        x[static_cast<size_t> (i)] =
+            kFondo * x[static_cast<size_t> (i)] + std::exp (-t / kCaidaBomboSeg) * std::sin (2.0 * kPi * kBomboHz * t);
+    }
+    return x;
+}
+
+void ponTasa (benchmark::State& state)
+{
+    state.counters["xRealTime"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * kMuestras / kFs, benchmark::Counter::kIsRate);
+}
+
+// The splitter alone, stereo, with four different gains so that all three dot products run.
+void BM_BandasEstereo (benchmark::State& state)
+{
+    ad::Bandas bandas;
+    bandas.prepara (kFs);
+    const std::vector<double> l = ruido (1), r = ruido (2);
+    const double g[4] = { 1.0, 0.7, 0.4, 0.1 };
+    for (auto _ : state)
+    {
+        double suma = 0.0;
+        for (int i = 0; i < kMuestras; ++i)
+        {
+            suma += bandas.procesa (0, l[static_cast<size_t> (i)], g);
+            suma += bandas.procesa (1, r[static_cast<size_t> (i)], g);
+        }
+        benchmark::DoNotOptimize (suma);
+    }
+    ponTasa (state);
+}
+BENCHMARK (BM_BandasEstereo)->Unit (benchmark::kMillisecond);
+
+// The drum-mode gain path of one stereo instance: hit detector, band decay and both splitters.
+void BM_BateriaEstereo (benchmark::State& state)
+{
+    ad::MotorAjustes ajustes;
+    ajustes.modo = ad::Kick;
+    ajustes.sangrado = 0.7;
+    ad::Golpe golpe;
+    ad::Caida caida;
+    ad::Bandas bandas;
+    golpe.prepara (kFs, ad::Kick, ajustes.umbral, ajustes.suaves);
+    caida.prepara (kFs);
+    caida.configura (ajustes, ad::Kick);
+    bandas.prepara (kFs);
+    const std::vector<double> l = bombo(), r = ruido (3);
+    for (auto _ : state)
+    {
+        double suma = 0.0;
+        for (int i = 0; i < kMuestras; ++i)
+        {
+            const double x = l[static_cast<size_t> (i)];
+            const bool hit = golpe.paso (x);
+            caida.paso (x, hit, golpe.nivelDb(), golpe.umbralEf());
+            suma += bandas.procesa (0, x, caida.ganancias());
+            suma += bandas.procesa (1, r[static_cast<size_t> (i)], caida.ganancias());
+        }
+        benchmark::DoNotOptimize (suma);
+    }
+    ponTasa (state);
+}
+BENCHMARK (BM_BateriaEstereo)->Unit (benchmark::kMillisecond);
+} // namespace
