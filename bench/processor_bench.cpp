@@ -1,18 +1,11 @@
 // The whole callback as a host drives it: 48 kHz, stereo, 512-sample blocks.
-#include "processor/vorkel_processor.h"
+#include "tests/processor/procesador_prueba.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-constexpr double kFs = 48000.0;
-constexpr int kBloque = 512;
-
-void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPlano)
-{
-    auto* q = p.estado.getParameter (id);
-    q->setValueNotifyingHost (q->convertTo0to1 (valorPlano));
-}
+using namespace prueba;
 
 // modo: 0..3 as the Mode parameter; detector: 0..2.
 void procesaBloques (benchmark::State& state)

@@ -81,6 +81,56 @@ namespace
         s[0] = (s5[0] + s5[1]) + r5;
     }
 
+    // The same sums on processors with AVX, four lanes per register: lanes 0-1 accumulate exactly what a* does
+    // above and lanes 2-3 what b* does, in the same order and without fused multiply-adds, so the results are
+    // bit for bit those of the two-lane version.
+    typedef double Cuatro __attribute__ ((vector_size (32)));
+
+    template <bool con6000, bool con2000, bool con500>
+    __attribute__ ((target ("avx"))) void sumasPlegadasAvx (const double* const* t, const double* v, const double* u,
+                                                            int n, double* s) noexcept
+    {
+        const int enteros = n - n % 4;
+        double r6 = 0.0, r2 = 0.0, r5 = 0.0;
+        for (int i = enteros; i < n; ++i)
+        {
+            const double f = v[i] + u[i];
+            if constexpr (con6000)
+                r6 += t[2][i] * f;
+            if constexpr (con2000)
+                r2 += t[1][i] * f;
+            if constexpr (con500)
+                r5 += t[0][i] * f;
+        }
+
+        Cuatro a6 = { 0.0, 0.0, 0.0, 0.0 }, a2 = a6, a5 = a6;
+        Cuatro x, y, h;
+        for (int i = 0; i < enteros; i += 4)
+        {
+            __builtin_memcpy (&x, v + i, sizeof x);
+            __builtin_memcpy (&y, u + i, sizeof y);
+            const Cuatro f = x + y;
+            if constexpr (con6000)
+            {
+                __builtin_memcpy (&h, t[2] + i, sizeof h);
+                a6 += h * f;
+            }
+            if constexpr (con2000)
+            {
+                __builtin_memcpy (&h, t[1] + i, sizeof h);
+                a2 += h * f;
+            }
+            if constexpr (con500)
+            {
+                __builtin_memcpy (&h, t[0] + i, sizeof h);
+                a5 += h * f;
+            }
+        }
+        s[2] = ((a6[0] + a6[2]) + (a6[1] + a6[3])) + r6;
+        s[1] = ((a2[0] + a2[2]) + (a2[1] + a2[3])) + r2;
+        s[0] = ((a5[0] + a5[2]) + (a5[1] + a5[3])) + r5;
+    }
+
     using Sumas = void (*) (const double* const*, const double*, const double*, int, double*) noexcept;
 
     // Indexed by which products are needed: bit 0 the 6000 Hz one, bit 1 2000 Hz, bit 2 500 Hz.
@@ -88,6 +138,12 @@ namespace
         sumasPlegadas<false, false, false>, sumasPlegadas<true, false, false>, sumasPlegadas<false, true, false>,
         sumasPlegadas<true, true, false>,   sumasPlegadas<false, false, true>, sumasPlegadas<true, false, true>,
         sumasPlegadas<false, true, true>,   sumasPlegadas<true, true, true>,
+    };
+    constexpr Sumas kSumasAvx[8] = {
+        sumasPlegadasAvx<false, false, false>, sumasPlegadasAvx<true, false, false>,
+        sumasPlegadasAvx<false, true, false>,  sumasPlegadasAvx<true, true, false>,
+        sumasPlegadasAvx<false, false, true>,  sumasPlegadasAvx<true, false, true>,
+        sumasPlegadasAvx<false, true, true>,   sumasPlegadasAvx<true, true, true>,
     };
 } // namespace
 
@@ -128,6 +184,8 @@ void Bandas::limpia() noexcept
         std::fill (v->begin(), v->end(), 0.0);
     posL = posR = invL = invR = 0;
 }
+
+bool Bandas::hayAvx() noexcept { return __builtin_cpu_supports ("avx"); }
 
 double Bandas::dot (const double* t, const double* v, int n) noexcept
 {
@@ -180,7 +238,7 @@ double Bandas::procesa (int canal, double x, const double* g) noexcept
 
     const double* t[3] = { coefs[0].data(), coefs[1].data(), coefs[2].data() };
     double s[3];
-    kSumas[cuales](t, ventana, inversa, mitad, s);
+    (anchos ? kSumasAvx : kSumas)[cuales](t, ventana, inversa, mitad, s);
     if (d6000 != 0.0)
         y += d6000 * (s[2] + t[2][mitad] * medio);
     if (d2000 != 0.0)

@@ -31,10 +31,15 @@ public:
     // Low-pass taps at kCortes[corte], firLargo() of them.
     const double* taps (int corte) const noexcept { return coefs[corte].data(); }
 
+    // Four-lane registers where the processor has them (the results are the same); false forces two lanes.
+    void usaRegistrosAnchos (bool si) noexcept { anchos = si && hayAvx(); }
+    static bool hayAvx() noexcept;
+
     // Plain dot product of n taps with a contiguous window.
     static double dot (const double* taps, const double* ventana, int n) noexcept;
 
 private:
+    bool anchos = hayAvx();
     int mitad = 1;
     int largo = 3;
     std::vector<double> coefs[3];             // taps500, taps2000, taps6000

@@ -70,21 +70,21 @@ namespace
         c[0] = 1.0;
         c[1] = c[2] = c[3] = c[4] = 0.0;
     }
-
-    double frecuenciaDisenable (double freq, double fs) noexcept
-    {
-        if (!std::isfinite (freq))
-            freq = Band{}.freq;
-        return std::clamp (freq, kMinFreq, kMaxFreqRatio * fs);
-    }
-
-    double qDisenable (double q) noexcept
-    {
-        if (!std::isfinite (q))
-            q = Band{}.q;
-        return std::clamp (q, kMinQ, kMaxQ);
-    }
 } // namespace
+
+double frecuenciaValida (double freq, double fs) noexcept
+{
+    if (!std::isfinite (freq))
+        freq = Band{}.freq;
+    return std::clamp (freq, kMinFreq, kMaxFreqRatio * fs);
+}
+
+double qValida (double q) noexcept
+{
+    if (!std::isfinite (q))
+        q = Band{}.q;
+    return std::clamp (q, kMinQ, kMaxQ);
+}
 
 Biquads design (const Band& band, double fs) noexcept
 {
@@ -98,7 +98,7 @@ Biquads design (const Band& band, double fs) noexcept
     if (!(fs > 0.0) || !std::isfinite (fs) || !(esCorte || esCampana))
         return r;
 
-    const double f = frecuenciaDisenable (band.freq, fs);
+    const double f = frecuenciaValida (band.freq, fs);
     const double w = 2.0 * kPi * f / fs;
     const double u = fs / (2.0 * f); // Nyquist over the centre frequency
     const double uu = u * u;
@@ -138,7 +138,7 @@ Biquads design (const Band& band, double fs) noexcept
 
     // Designed as a boost; a cut is its exact inverse, so equal and opposite bells cancel.
     const double h = std::pow (10.0, std::abs (band.gainDb) / 40.0);
-    const double qc = qDisenable (band.q);
+    const double qc = qValida (band.q);
     const Polos p = polos (1.0 / (2.0 * h * qc), w);
     const Ajuste a (p, w);
     const double B0 = a.A0;

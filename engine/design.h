@@ -47,5 +47,9 @@ struct Biquads
     int count;
 };
 
+// The frequency and Q a design uses: clamped to what it can build, a non-finite value taking the default.
+double frecuenciaValida (double freq, double fs) noexcept;
+double qValida (double q) noexcept;
+
 Biquads design (const Band& band, double fs) noexcept;
 } // namespace fj

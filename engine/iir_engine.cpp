@@ -17,21 +17,6 @@ namespace
             actual = objetivo;
     }
 
-    // Targets are kept inside the designable range so a glide never travels where the design cannot follow.
-    double frecuenciaValida (double freq, double fs) noexcept
-    {
-        if (!std::isfinite (freq))
-            freq = Band{}.freq;
-        return std::clamp (freq, kMinFreq, kMaxFreqRatio * fs);
-    }
-
-    double qValida (double q) noexcept
-    {
-        if (!std::isfinite (q))
-            q = Band{}.q;
-        return std::clamp (q, kMinQ, kMaxQ);
-    }
-
     double gananciaValida (double db) noexcept { return std::isfinite (db) ? db : 0.0; }
 
     int placementValido (int placement) noexcept

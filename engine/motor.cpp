@@ -75,13 +75,6 @@ EqAjustes EqAjustes::de (const MotorAjustes& a) noexcept
     return e;
 }
 
-bool EqAjustes::operator== (const EqAjustes& o) const noexcept
-{
-    return on == o.on && graves == o.graves && agudos == o.agudos && c1 == o.c1 && c2 == o.c2 &&
-           gravesHz == o.gravesHz && agudosHz == o.agudosHz && c1Hz == o.c1Hz && c1Db == o.c1Db && c1Q == o.c1Q &&
-           c2Hz == o.c2Hz && c2Db == o.c2Db && c2Q == o.c2Q;
-}
-
 fj::Curve EqAjustes::curva() const noexcept
 {
     constexpr int kBajo = 1, kAlto = 2, kCampana = 0;
@@ -355,6 +348,12 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     const double k = std::min (1.0, kFactorSuavizado * pasoFundido);
     const int detectar = ajustes.detectar;
 
+    const auto fueraDeObjetivo = [&]
+    {
+        return mezclaSuave != objMezcla || faseSuave != objFase || salidaSuave != objSalida || deltaSuave != objDelta ||
+               bypassSuave != objBypass || escucharSuave != objEscuchar;
+    };
+    bool suavizando = fueraDeObjetivo();
     double pico = 0.0;
 
     for (int i = 0; i < n; ++i)
@@ -374,12 +373,17 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             fundido = std::min (1.0, fundido + pasoFundido);
         }
 
-        sigue (mezclaSuave, objMezcla, k);
-        sigue (faseSuave, objFase, k);
-        sigue (salidaSuave, objSalida, k);
-        sigue (deltaSuave, objDelta, k);
-        sigue (bypassSuave, objBypass, k);
-        sigue (escucharSuave, objEscuchar, k);
+        // Once every control has reached its target, the rest of the block needs no smoothing.
+        if (suavizando)
+        {
+            sigue (mezclaSuave, objMezcla, k);
+            sigue (faseSuave, objFase, k);
+            sigue (salidaSuave, objSalida, k);
+            sigue (deltaSuave, objDelta, k);
+            sigue (bypassSuave, objBypass, k);
+            sigue (escucharSuave, objEscuchar, k);
+            suavizando = fueraDeObjetivo();
+        }
 
         const double entL = L[i];
         const double entR = mono ? entL : R[i];

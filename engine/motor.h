@@ -25,7 +25,6 @@ struct EqAjustes
 
     static EqAjustes de (const MotorAjustes& a) noexcept;
     fj::Curve curva() const noexcept;
-    bool operator== (const EqAjustes& o) const noexcept;
 };
 
 // The whole signal engine: lookahead delay, routing, gain path and output stages, in place on

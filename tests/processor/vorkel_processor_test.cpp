@@ -1,17 +1,11 @@
-#include "processor/vorkel_processor.h"
+#include "procesador_prueba.h"
 
 #include <gtest/gtest.h>
 
+using namespace prueba;
+
 namespace
 {
-constexpr double kFs = 48000.0;
-constexpr int kBloque = 512;
-
-void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPlano)
-{
-    auto* q = p.estado.getParameter (id);
-    q->setValueNotifyingHost (q->convertTo0to1 (valorPlano));
-}
 
 void conSidechain (VorkelAudioProcessor& p, const juce::AudioChannelSet& sc)
 {
