@@ -226,6 +226,26 @@ TEST (Bandas, SkippedProductsGiveWhatComputingThemWouldGive)
     }
 }
 
+TEST (Bandas, WideRegistersGiveTheSameResultsBitForBit)
+{
+    if (!ad::Bandas::hayAvx())
+        GTEST_SKIP() << "this processor has no four-lane registers";
+
+    const double conjuntos[][4] = { { 1.0, 0.7, 0.4, 0.1 }, { 1.0, 1.0, 0.4, 0.1 }, { 0.2, 0.5, 0.5, 0.9 } };
+    for (double fs : { 32000.0, 44100.0, 50000.0, 96000.0 }) // half lengths 102, 141, 160, 307: every tail length
+    {
+        ad::Bandas ancho, estrecho;
+        ancho.prepara (fs);
+        estrecho.prepara (fs);
+        ancho.usaRegistrosAnchos (true);
+        estrecho.usaRegistrosAnchos (false);
+        const std::vector<double> x = ruido (2000, 21);
+        for (const auto& g : conjuntos)
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ (ancho.procesa (0, x[i], g), estrecho.procesa (0, x[i], g)) << fs << " at " << i;
+    }
+}
+
 TEST (Bandas, LeftAndRightKeepTheirOwnHistories)
 {
     ad::Bandas estereo, soloL, soloR;
