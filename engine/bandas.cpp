@@ -35,14 +35,12 @@ namespace
         return r;
     }
 
-    // The three products without their middle tap: v runs oldest first, u newest first, so f[i] = v[i] + u[i]
-    // pairs the samples that share a tap. Only the products whose flag is set cost anything.
+    // The last n % 4 folded taps, one at a time.
     template <bool con6000, bool con2000, bool con500>
-    void sumasPlegadas (const double* const* t, const double* v, const double* u, int n, double* s) noexcept
+    inline void sumaCola (const double* const* t, const double* v, const double* u, int desde, int n, double& r6,
+                          double& r2, double& r5) noexcept
     {
-        const int enteros = n - n % 4;
-        double r6 = 0.0, r2 = 0.0, r5 = 0.0;
-        for (int i = enteros; i < n; ++i)
+        for (int i = desde; i < n; ++i)
         {
             const double f = v[i] + u[i];
             if constexpr (con6000)
@@ -52,6 +50,16 @@ namespace
             if constexpr (con500)
                 r5 += t[0][i] * f;
         }
+    }
+
+    // The three products without their middle tap: v runs oldest first, u newest first, so f[i] = v[i] + u[i]
+    // pairs the samples that share a tap. Only the products whose flag is set cost anything.
+    template <bool con6000, bool con2000, bool con500>
+    void sumasPlegadas (const double* const* t, const double* v, const double* u, int n, double* s) noexcept
+    {
+        const int enteros = n - n % 4;
+        double r6 = 0.0, r2 = 0.0, r5 = 0.0;
+        sumaCola<con6000, con2000, con500> (t, v, u, enteros, n, r6, r2, r5);
 
         Par a6 = { 0.0, 0.0 }, b6 = { 0.0, 0.0 }, a2 = { 0.0, 0.0 }, b2 = { 0.0, 0.0 };
         Par a5 = { 0.0, 0.0 }, b5 = { 0.0, 0.0 };
@@ -92,16 +100,7 @@ namespace
     {
         const int enteros = n - n % 4;
         double r6 = 0.0, r2 = 0.0, r5 = 0.0;
-        for (int i = enteros; i < n; ++i)
-        {
-            const double f = v[i] + u[i];
-            if constexpr (con6000)
-                r6 += t[2][i] * f;
-            if constexpr (con2000)
-                r2 += t[1][i] * f;
-            if constexpr (con500)
-                r5 += t[0][i] * f;
-        }
+        sumaCola<con6000, con2000, con500> (t, v, u, enteros, n, r6, r2, r5);
 
         Cuatro a6 = { 0.0, 0.0, 0.0, 0.0 }, a2 = a6, a5 = a6;
         Cuatro x, y, h;

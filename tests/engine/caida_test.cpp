@@ -1,6 +1,8 @@
 #include "engine/caida.h"
 #include "engine/golpe.h"
 
+#include "senales.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,9 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+using senales::silencio;
+using senales::operator+;
 
 namespace
 {
@@ -34,17 +39,6 @@ std::vector<double> tonos (double segundos,
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += lineal (t.db) * std::sin (2.0 * kPi * t.hz * static_cast<double> (i) / kFs);
     return x;
-}
-
-std::vector<double> silencio (double segundos)
-{
-    return std::vector<double> (static_cast<size_t> (std::lround (segundos * kFs)), 0.0);
-}
-
-std::vector<double> operator+ (std::vector<double> a, const std::vector<double>& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
 }
 
 // The drum-mode gain path as the engine runs it: the hit detector feeds the decay.

@@ -1,11 +1,16 @@
 #include "engine/golpe.h"
 
+#include "senales.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+using senales::silencio;
+using senales::operator+;
 
 namespace
 {
@@ -85,17 +90,6 @@ std::vector<double> recorrido (int modo, double hz, const std::vector<Tramo>& tr
         }
     }
     return x;
-}
-
-std::vector<double> silencio (double segundos)
-{
-    return std::vector<double> (static_cast<size_t> (std::lround (segundos * kFs)), 0.0);
-}
-
-std::vector<double> operator+ (std::vector<double> a, const std::vector<double>& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
 }
 
 // What the detector did, sample by sample.

@@ -1,24 +1,14 @@
-#include "processor/vorkel_processor.h"
+#include "procesador_prueba.h"
 
 #include <gtest/gtest.h>
+
+using prueba::pon;
+using prueba::valor;
+using prueba::vuelca;
 
 namespace
 {
 constexpr double kCerca = 1e-3; // plain units: snapping to a 0.1 step in float arithmetic
-
-float valor (const VorkelAudioProcessor& p, const juce::String& id)
-{
-    return p.estado.getRawParameterValue (id)->load();
-}
-
-void pon (VorkelAudioProcessor& p, const juce::String& id, float plano)
-{
-    auto* q = p.estado.getParameter (id);
-    q->setValueNotifyingHost (q->convertTo0to1 (plano));
-}
-
-// Copies the parameter values into the tree, as the parameter state's timer would.
-void vuelca (VorkelAudioProcessor& p) { p.estado.copyState(); }
 
 std::vector<float> valores (const VorkelAudioProcessor& p)
 {

@@ -1,10 +1,14 @@
-#include "processor/vorkel_processor.h"
+#include "procesador_prueba.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
 #include <string>
+
+using prueba::pon;
+using prueba::valor;
+using prueba::vuelca;
 
 namespace
 {
@@ -56,20 +60,6 @@ std::string estadoV2 (const std::string& hijos, const std::string& atributos = "
 }
 
 void carga (VorkelAudioProcessor& p, const std::string& blob) { p.setStateInformation (blob.data(), (int)blob.size()); }
-
-float valor (const VorkelAudioProcessor& p, const juce::String& id)
-{
-    return p.estado.getRawParameterValue (id)->load();
-}
-
-void pon (VorkelAudioProcessor& p, const juce::String& id, float plano)
-{
-    auto* q = p.estado.getParameter (id);
-    q->setValueNotifyingHost (q->convertTo0to1 (plano));
-}
-
-// Copies the parameter values into the tree, as the parameter state's timer would.
-void vuelca (VorkelAudioProcessor& p) { p.estado.copyState(); }
 
 std::unique_ptr<juce::XmlElement> xmlGuardado (VorkelAudioProcessor& p)
 {

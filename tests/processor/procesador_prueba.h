@@ -14,6 +14,14 @@ inline void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPla
     q->setValueNotifyingHost (q->convertTo0to1 (valorPlano));
 }
 
+inline float valor (const VorkelAudioProcessor& p, const juce::String& id)
+{
+    return p.estado.getRawParameterValue (id)->load();
+}
+
+// Copies the parameter values into the tree, as the parameter state's timer would.
+inline void vuelca (VorkelAudioProcessor& p) { p.estado.copyState(); }
+
 inline void seno (juce::AudioBuffer<float>& b, int canales, double db, double hz = 1000.0, int desde = 0)
 {
     const double a = std::pow (10.0, db / 20.0);
