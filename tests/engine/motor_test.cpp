@@ -140,7 +140,7 @@ TEST (Motor, OutputStagesReplaceTheOutput)
         Motorcito e (a);
         const auto y = e.corre (x);
         for (int i = 2 * d; i < (int)x.size(); ++i)
-            ASSERT_NEAR (y[(size_t)i], c.esperado (x, i, d), 1e-12) << c.nombre << " at " << i;
+            ASSERT_EQ (y[(size_t)i], c.esperado (x, i, d)) << c.nombre << " at " << i;
     }
 }
 
@@ -272,6 +272,59 @@ TEST (Motor, GeneralGateHoldsWithKeepThenReleases)
         else
             EXPECT_LT (g[bajoUmbral + 2000], -1.0) << "the hold ran out during the tone";
         EXPECT_LT (g[bajoUmbral + 2400 + 4800], -10.0);
+    }
+}
+
+TEST (Motor, GeneralFunctionsReachTheirCurveAndRecover)
+{
+    // Lookahead 0 and one-sample blocks, so the published gain can be read sample by sample.
+    struct Caso
+    {
+        const char* nombre;
+        int funcion;
+        double tolerancia, ratio, ratioSubir;
+        std::vector<double> niveles;   // dB of each 100 ms stretch of a 1 kHz tone; -200 is silence
+        std::vector<double> ganancias; // expected gain (dB) at the end of each stretch
+    };
+    const Caso casos[] = {
+        // An open gate stays open 3 dB under the threshold with 6 dB of tolerance, and closes 7 dB under.
+        { "gate tolerance",
+          Funcion::Gate,
+          6.0,
+          100.0,
+          3.0,
+          { -30.0, -43.0, -47.0, -200.0 },
+          { 0.0, 0.0, -40.0, -40.0 } },
+        // A closed gate does not open 3 dB under the threshold.
+        { "gate closed", Funcion::Gate, 6.0, 100.0, 3.0, { -200.0, -43.0 }, { -40.0, -40.0 } },
+        // DUCK at ratio 2 lowers a level 20 dB over the threshold by 20 dB; tolerance plays no part.
+        { "duck", Funcion::Duck, 6.0, 2.0, 3.0, { -20.0, -43.0, -200.0 }, { -20.0, 0.0, 0.0 } },
+        // BOOST at ratio 3 raises a level 5 dB over by 10 dB, never more than 12 dB.
+        { "boost", Funcion::Boost, 0.0, 100.0, 3.0, { -35.0, -20.0, -200.0 }, { 10.0, 12.0, 0.0 } },
+    };
+    for (const auto& c : casos)
+    {
+        MotorAjustes a;
+        a.lookaheadMs = 0;
+        a.funcion = c.funcion;
+        a.tolerancia = c.tolerancia;
+        a.ratio = c.ratio;
+        a.ratioSubir = c.ratioSubir;
+        a.release = 10.0; // ms: each stretch is long enough to settle
+        Motorcito e (a, kFs, 1);
+        int t = 0;
+        for (size_t k = 0; k < c.niveles.size(); ++k)
+        {
+            const int n = (int)(0.3 * kFs);
+            auto x = c.niveles[k] < -199.0 ? std::vector<double> ((size_t)n, 0.0) : tono (1000.0, c.niveles[k], n, t);
+            for (auto& s : x)
+            {
+                double r = s;
+                e.m.bloque (&s, &r, false, nullptr, nullptr, 1);
+            }
+            t += n;
+            EXPECT_NEAR (e.m.gananciaDbAhora, c.ganancias[k], 0.01) << c.nombre << ", stretch " << k;
+        }
     }
 }
 

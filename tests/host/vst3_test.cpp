@@ -138,6 +138,15 @@ TEST (Vst3, ReportsTheLookaheadAsLatency)
     p->releaseResources();
 }
 
+TEST (Vst3, HasNoTailNorMidiAndTakesDoubles)
+{
+    auto p = carga();
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p->acceptsMidi());
+    EXPECT_TRUE (p->supportsDoublePrecisionProcessing());
+}
+
 TEST (Vst3, AcceptsMonoOrStereoMainAndAnOptionalSidechain)
 {
     auto p = carga();
@@ -155,6 +164,7 @@ TEST (Vst3, AcceptsMonoOrStereoMainAndAnOptionalSidechain)
         { S::stereo(), S::stereo(), S::stereo(), true },
         { S::mono(), S::stereo(), S::disabled(), false },
         { S::quadraphonic(), S::quadraphonic(), S::disabled(), false },
+        { S::stereo(), S::stereo(), S::create5point1(), false },
     };
     for (const auto& c : casos)
     {

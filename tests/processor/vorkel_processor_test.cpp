@@ -80,6 +80,18 @@ TEST (Parametros, ReadersClampAndFallBackToTheDefault)
     EXPECT_EQ (*kOrdenLectores[lector::eqC2Q], pid::eqC2Q);
 }
 
+TEST (Procesador, HasOneProgramWithAName)
+{
+    // A host's validator rejects a program list whose only program has no name.
+    VorkelAudioProcessor p;
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    p.changeProgramName (0, "Otro");
+    p.setCurrentProgram (0);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+}
+
 TEST (Procesador, BeforePreparationABlockComesBackUntouched)
 {
     VorkelAudioProcessor p;
