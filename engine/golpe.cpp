@@ -76,7 +76,7 @@ void Golpe::set (int modoNuevo, double umbralNuevo, bool suavesNuevo) noexcept
 void Golpe::reposo() noexcept
 {
     nivel = base = baseGuardada = kSueloDb;
-    env = maxBajo = maxBanda = refGolpe = 0.0;
+    env = envMedido = maxBajo = maxBanda = refGolpe = 0.0;
     banda = bajo = 0.0;
     pasaAltos.limpia();
     pasaBajos.limpia();
@@ -113,7 +113,12 @@ bool Golpe::paso (double x) noexcept
     else
         env = absBanda + (env - absBanda) * coefSoltar;
 
-    nivel = 20.0 * std::log10 (std::max (env, kMinLineal));
+    // While the envelope holds, its level in dB is the one already known.
+    if (env != envMedido)
+    {
+        envMedido = env;
+        nivel = 20.0 * std::log10 (std::max (env, kMinLineal));
+    }
     const double subida = nivel - base;
 
     // The baseline drops at once with the level and rises slowly; right after a hit it just follows.

@@ -135,6 +135,7 @@ private:
 
     // State
     double env = 0.0;               // linear
+    double envMedido = 0.0;         // linear, the envelope that nivel was computed from
     int cuentaEnv = 0;              // samples
     double nivel = kSueloDb;        // dB
     double base = kSueloDb;         // dB

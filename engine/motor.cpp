@@ -234,10 +234,8 @@ void Motor::aplicaCambio() noexcept
 
 int Motor::indiceAnillo (int retardo) const noexcept
 {
-    int i = escritura - retardo;
-    while (i < 0)
-        i += largoAnillo;
-    return i;
+    const int i = escritura - retardo; // retardo never exceeds the ring's length
+    return i < 0 ? i + largoAnillo : i;
 }
 
 void Motor::llenaBandas() noexcept
