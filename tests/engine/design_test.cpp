@@ -1,10 +1,15 @@
 #include "engine/design.h"
 
+#include "bandas_eq.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <limits>
+
+using bandasEq::campana;
+using bandasEq::corte;
 
 namespace
 {
@@ -26,27 +31,6 @@ Complejo respuesta (const fj::Biquads& bq, double hz, double fs)
 double respuestaDb (const fj::Biquads& bq, double hz, double fs = kFs)
 {
     return 20.0 * std::log10 (std::abs (respuesta (bq, hz, fs)));
-}
-
-fj::Band corte (int type, double hz, int slope)
-{
-    fj::Band b;
-    b.on = true;
-    b.type = type;
-    b.freq = hz;
-    b.slope = slope;
-    return b;
-}
-
-fj::Band campana (double hz, double db, double q)
-{
-    fj::Band b;
-    b.on = true;
-    b.type = fj::kBell;
-    b.freq = hz;
-    b.gainDb = db;
-    b.q = q;
-    return b;
 }
 
 // Butterworth power responses of the given order.

@@ -1,6 +1,8 @@
 #include "engine/design.h"
 #include "engine/iir_engine.h"
 
+#include "bandas_eq.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,9 @@
 #include <initializer_list>
 #include <limits>
 #include <vector>
+
+using bandasEq::campana;
+using bandasEq::corte;
 
 namespace
 {
@@ -39,27 +44,6 @@ Senal suma (const Senal& a, const Senal& b)
 // Low content for the cuts to remove, plus a mid tone they keep.
 Senal izquierda (int n) { return suma (tono (40.0, 0.5, n), tono (1000.0, 0.3, n)); }
 Senal derecha (int n) { return suma (tono (55.0, 0.4, n), tono (2500.0, 0.3, n)); }
-
-fj::Band corte (int type, double hz, int slope, bool on = true)
-{
-    fj::Band b;
-    b.on = on;
-    b.type = type;
-    b.freq = hz;
-    b.slope = slope;
-    return b;
-}
-
-fj::Band campana (double hz, double db, double q, bool on = true)
-{
-    fj::Band b;
-    b.on = on;
-    b.type = fj::kBell;
-    b.freq = hz;
-    b.gainDb = db;
-    b.q = q;
-    return b;
-}
 
 fj::Curve curva (std::initializer_list<fj::Band> bandas)
 {
