@@ -15,42 +15,23 @@ const juce::Colour kFondoPlot = ui::panel.overlaidWith (ui::plate.withAlpha (0.6
 float x (float entrada) { return 12.0f + (entrada + 80.0f) * kLado / 80.0f; }
 float y (float salida, bool boost) { return 244.0f - (salida + 80.0f) * kLado / (boost ? 104.0f : 80.0f); }
 
-struct Ajuste
-{
-    int funcion;
-    float umbral, reduccion, ratio, rodilla, subida, ratioSubir, tolerancia;
-};
-
 class Curva : public ::testing::Test
 {
 protected:
     Curva() { vista.setBounds (0, 0, 238, 326); }
 
-    void ajusta (const Ajuste& a)
+    // The tables give the settings in the record's order: function, threshold, tolerance, reduction, ratio, knee,
+    // boost, boost ratio.
+    void ajusta (const ad::Curva& c)
     {
-        pon (p, pid::funcion, (float)a.funcion);
-        pon (p, pid::umbral, a.umbral);
-        pon (p, pid::reduccion, a.reduccion);
-        pon (p, pid::ratio, a.ratio);
-        pon (p, pid::rodilla, a.rodilla);
-        pon (p, pid::subida, a.subida);
-        pon (p, pid::ratioSubir, a.ratioSubir);
-        pon (p, pid::tolerancia, a.tolerancia);
-    }
-
-    // The engine's record for the same settings, built here by hand.
-    static ad::Curva motor (const Ajuste& a)
-    {
-        ad::Curva c;
-        c.funcion = a.funcion;
-        c.umbral = a.umbral;
-        c.reduccion = a.reduccion;
-        c.ratio = a.ratio;
-        c.rodilla = a.rodilla;
-        c.subida = a.subida;
-        c.ratioSubir = a.ratioSubir;
-        c.tolerancia = a.tolerancia;
-        return c;
+        pon (p, pid::funcion, (float)c.funcion);
+        pon (p, pid::umbral, (float)c.umbral);
+        pon (p, pid::tolerancia, (float)c.tolerancia);
+        pon (p, pid::reduccion, (float)c.reduccion);
+        pon (p, pid::ratio, (float)c.ratio);
+        pon (p, pid::rodilla, (float)c.rodilla);
+        pon (p, pid::subida, (float)c.subida);
+        pon (p, pid::ratioSubir, (float)c.ratioSubir);
     }
 
     // Highest coverage of a colour over the plot's background in a small box.
@@ -81,7 +62,7 @@ TEST_F (Curva, ToleranceInGateAddsAThinClosingCurveThatMuchLower)
     } casos[] = { { 0, 6.0f, true }, { 0, 0.0f, false }, { 1, 6.0f, false } };
     for (const auto& caso : casos)
     {
-        ajusta ({ caso.funcion, -40.0f, -20.0f, 100.0f, 0.0f, 12.0f, 3.0f, caso.tolerancia });
+        ajusta ({ caso.funcion, -40.0, (double)caso.tolerancia, -20.0, 100.0, 0.0, 12.0, 3.0 });
         const auto imagen = foto (vista);
         const int cierre = (int)x (-46.1f);
         EXPECT_EQ (maxCobertura (imagen, { cierre - 2, 175, 5, 1 }, ui::cut) > 0.5f, caso.fina)
@@ -95,7 +76,7 @@ TEST_F (Curva, ToleranceInGateAddsAThinClosingCurveThatMuchLower)
 
 TEST_F (Curva, BoostReachesPlus24AtTheTopAndTheDiagonalEndsAtZeroOut)
 {
-    ajusta ({ 2, -40.0f, -40.0f, 100.0f, 0.0f, 24.0f, 10.0f, 0.0f });
+    ajusta ({ 2, -40.0, 0.0, -40.0, 100.0, 0.0, 24.0, 10.0 });
     const auto imagen = foto (vista);
     // At 0 dB in the curve gives +24 dB out: the top row of the plot.
     EXPECT_GT (maxCobertura (imagen, { 224, 30, 2, 1 }, ui::pass), 0.5f);
@@ -107,16 +88,15 @@ TEST_F (Curva, BoostReachesPlus24AtTheTopAndTheDiagonalEndsAtZeroOut)
 
 TEST_F (Curva, TheDrawnCurveIsTheEnginesStaticGain)
 {
-    const Ajuste ajustes[] = {
-        { 0, -30.0f, -60.0f, 2.0f, 12.0f, 12.0f, 3.0f, 0.0f },  // soft expander with a wide knee
-        { 1, -20.0f, -30.0f, 4.0f, 6.0f, 12.0f, 3.0f, 0.0f },   // duck
-        { 2, -50.0f, -40.0f, 100.0f, 0.0f, 18.0f, 3.0f, 0.0f }, // boost up to its limit
+    const ad::Curva ajustes[] = {
+        { 0, -30.0, 0.0, -60.0, 2.0, 12.0, 12.0, 3.0 },  // soft expander with a wide knee
+        { 1, -20.0, 0.0, -30.0, 4.0, 6.0, 12.0, 3.0 },   // duck
+        { 2, -50.0, 0.0, -40.0, 100.0, 0.0, 18.0, 3.0 }, // boost up to its limit
     };
     for (const auto& a : ajustes)
     {
         ajusta (a);
         const auto imagen = foto (vista);
-        const auto curva = motor (a);
         const bool boost = a.funcion == 2;
         // Half a dB off every corner of these curves.
         for (float entrada = -74.5f; entrada < 0.0f; entrada += 2.0f)
@@ -124,7 +104,7 @@ TEST_F (Curva, TheDrawnCurveIsTheEnginesStaticGain)
             // The curve at the middle of the pixel column.
             const int columna = (int)x (entrada);
             const double medio = ((double)columna + 0.5 - 12.0) * 80.0 / kLado - 80.0;
-            const float esperada = y ((float)(medio + ad::gananciaEstaticaDb (curva, medio, a.umbral)), boost);
+            const float esperada = y ((float)(medio + ad::gananciaEstaticaDb (a, medio, a.umbral)), boost);
             if (esperada < 33.0f || esperada > 241.0f)
                 continue;
 
@@ -144,7 +124,7 @@ TEST_F (Curva, TheDrawnCurveIsTheEnginesStaticGain)
 
 TEST_F (Curva, TheDotAndTheRowsShowTheLevelNow)
 {
-    ajusta ({ 2, -40.0f, -40.0f, 100.0f, 0.0f, 12.0f, 3.0f, 0.0f }); // boost: +2 dB per dB over -40, at most +12
+    ajusta ({ 2, -40.0, 0.0, -40.0, 100.0, 0.0, 12.0, 3.0 }); // boost: +2 dB per dB over -40, at most +12
     const juce::String menosInfinito = ui::kMenos + juce::String::charToString (0x221e) + " dB";
     const struct
     {

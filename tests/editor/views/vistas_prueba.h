@@ -57,7 +57,7 @@ inline bool hayTinta (const juce::Image& imagen, juce::Rectangle<int> caja, juce
 
 struct Texto
 {
-    juce::Rectangle<float> caja; // where the view sets it
+    juce::Rectangle<float> caja; // where the view sets it, over a plain background
     juce::Colour fondo, tinta;
     juce::Font letra;
     juce::Justification justificacion;
@@ -70,8 +70,7 @@ inline bool muestra (const juce::Image& imagen, const Texto& t, const juce::Stri
     juce::Image referencia (juce::Image::ARGB, imagen.getWidth(), imagen.getHeight(), true);
     {
         juce::Graphics g (referencia);
-        g.setColour (t.fondo);
-        g.fillRect (t.caja);
+        g.fillAll (t.fondo);
         g.setColour (t.tinta);
         g.setFont (t.letra);
         g.drawText (texto, t.caja, t.justificacion, false);

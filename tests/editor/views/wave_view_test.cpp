@@ -1,3 +1,4 @@
+#include "editor/idioma.h"
 #include "editor/views/wave_view.h"
 #include "tests/editor/views/vistas_prueba.h"
 
@@ -179,6 +180,54 @@ TEST_F (Onda, TooFewColumnsForTheLatencyDrawNoSignalButAllTheRest)
         EXPECT_GT (cobertura (imagen.getPixelAt (100, 287), ui::panel, ui::pass), 0.6f) << donde;
         EXPECT_TRUE (hayTinta (imagen, { 12, 6, 200, 18 }, ui::panel)) << donde;
         EXPECT_TRUE (hayTinta (imagen, { 500, 6, 114, 18 }, ui::panel)) << donde;
+    }
+}
+
+TEST_F (Onda, HeaderNamesTheModeAndShowsTheGainNowAndTheLatency)
+{
+    const bool en = ui::langEn();
+    const struct
+    {
+        int modo, funcion;
+        float lookahead;
+        float ganancia; // dB, as the audio side published it
+        const char* cabecera;
+        juce::String gananciaTexto, latenciaTexto;
+    } casos[] = {
+        { 3, 0, 1.0f, -12.34f, en ? "GENERAL  ·  REDUCTION" : "GENERAL  ·  REDUCCIÓN", ui::kMenos + "12.3 dB",
+          "5.0 ms" },
+        { 3, 2, 3.0f, 6.0f, en ? "GENERAL  ·  BOOST" : "GENERAL  ·  SUBIDA", "+6.0 dB", "100.0 ms" },
+        { 0, 2, 0.0f, 0.0f, en ? "KICK  ·  REDUCTION" : "BOMBO  ·  REDUCCIÓN", "0.0 dB", "" },
+    };
+    for (const auto& caso : casos)
+    {
+        ajusta (p, pid::modo, (float)caso.modo);
+        ajusta (p, pid::funcion, (float)caso.funcion);
+        ajusta (p, pid::lookahead, caso.lookahead);
+        p.gananciaDbPublicada.store (caso.ganancia);
+        const auto imagen = foto (vista);
+
+        const auto cabecera = juce::String::fromUTF8 (caso.cabecera);
+        const juce::Rectangle<float> fila (12.0f, 6.0f, 602.0f, 18.0f);
+        const float ancho = ui::ancho (ui::bold (11.0f), cabecera);
+        EXPECT_TRUE (muestra (imagen,
+                              { fila, ui::panel, ui::textDim, ui::bold (11.0f), juce::Justification::centredLeft },
+                              cabecera, { 12, 6, (int)ancho, 18 }))
+            << cabecera;
+
+        const float desde = 12.0f + ancho + 10.0f;
+        EXPECT_TRUE (muestra (
+            imagen, { fila.withLeft (desde), ui::panel, ui::text, ui::mono (13.0f), juce::Justification::centredLeft },
+            caso.gananciaTexto, { (int)desde, 6, 90, 18 }))
+            << cabecera;
+        // The drum modes' latency is the splitter's; GENERAL's is the lookahead.
+        if (caso.latenciaTexto.isNotEmpty())
+        {
+            EXPECT_TRUE (muestra (imagen,
+                                  { fila, ui::panel, ui::textDim, ui::mono (11.0f), juce::Justification::centredRight },
+                                  caso.latenciaTexto, { 524, 6, 90, 18 }))
+                << cabecera;
+        }
     }
 }
 
