@@ -4,6 +4,7 @@
 #include "engine/curva.h"
 #include "processor/vorkel_processor.h"
 
+#include <array>
 #include <cmath>
 
 namespace

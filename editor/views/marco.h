@@ -3,6 +3,8 @@
 #include "editor/idioma.h"
 #include "editor/ui.h"
 
+#include <algorithm>
+
 // The panel and the title row that the small views share.
 inline void pintaMarco (juce::Graphics& g, const juce::Component& vista, const juce::String& titulo)
 {

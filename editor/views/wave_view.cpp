@@ -3,6 +3,7 @@
 #include "editor/views/marco.h"
 #include "processor/vorkel_processor.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -41,7 +42,7 @@ float pico (float maximo, float minimo) noexcept
     return std::max ({ finito (maximo, 0.0f), -finito (minimo, 0.0f), 0.0f });
 }
 
-// A horizontal line of whole dashes covering the pixel rows from y to y + grosor.
+// A dashed horizontal line covering the pixel rows from y to y + grosor.
 void raya (juce::Graphics& g, float x0, float x1, float y, float grosor, float trazo, float hueco)
 {
     for (float x = x0; x < x1; x += trazo + hueco)
@@ -64,9 +65,9 @@ struct WaveView::Estado
     int modo, funcion;
     bool externo, eqOn;
 
-    bool general() const { return modo == 3; }
-    bool boost() const { return general() && funcion == 2; }
-    bool gate() const { return general() && funcion == 0; }
+    bool general() const { return modo == ad::General; }
+    bool boost() const { return general() && funcion == ad::Funcion::Boost; }
+    bool gate() const { return general() && funcion == ad::Funcion::Gate; }
     float escala() const { return boost() ? kEscalaSubida : kEscalaReduccion; } // dB, lane full scale
 };
 

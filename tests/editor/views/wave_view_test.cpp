@@ -289,6 +289,32 @@ TEST_F (Onda, AHitLandsWhereTheLatencyAlignmentPutsIt)
     }
 }
 
+TEST_F (Onda, TheDetectorLineShowsWithTheSidechainOrItsEq)
+{
+    // The louder of each pixel's two columns: -20 dB, on the row of the -20 dB grid line.
+    for (int i = 0; i < 1000; ++i)
+        historia.agrega (columna (0.0f, 0.0f, 0.0f, i % 2 == 0 ? -20.0f : -50.0f));
+    const struct
+    {
+        float externo, eqOn;
+        bool linea;
+    } casos[] = { { 0.0f, 0.0f, false }, { 1.0f, 0.0f, true }, { 0.0f, 1.0f, true }, { 1.0f, 1.0f, true } };
+    for (const auto& caso : casos)
+    {
+        pon (p, pid::externo, caso.externo);
+        pon (p, pid::eqOn, caso.eqOn);
+        const auto imagen = foto (vista);
+        for (const int x : { 100, 300, 570 })
+        {
+            const float tinta = std::max (cobertura (imagen.getPixelAt (x, 58), ui::panel, ui::text),
+                                          cobertura (imagen.getPixelAt (x, 59), ui::panel, ui::text));
+            EXPECT_EQ (tinta > 0.3f, caso.linea) << "sidechain " << caso.externo << ", EQ " << caso.eqOn << ", x " << x;
+            // Only the upper half.
+            EXPECT_LT (cobertura (imagen.getPixelAt (x, 235), ui::panel, ui::text), 0.1f);
+        }
+    }
+}
+
 TEST_F (Onda, HitTestFindsTheHandles)
 {
     // Threshold -40 dB at y 88.5 (mirror 205.5); reduction -40 dB at y 286.7 in the lane; TOL tag at 10..38
