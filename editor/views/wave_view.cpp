@@ -20,6 +20,7 @@ constexpr float kMargenCarril = 3.0f;        // px above and below the lane that
 constexpr float kEscalaReduccion = 120.0f;   // dB at the lane bottom
 constexpr float kEscalaSubida = 24.0f;       // dB at the lane bottom in BOOST
 constexpr float kSilencio = 1e-9f;           // linear peak below which nothing is drawn
+constexpr float kMargenTapa = 2.0f;          // px of input kept under the output's edges, for any window scale
 constexpr float kDetectorSuelo = -120.0f;    // dB
 constexpr double kSegundosColumna = 0.0025;  // s of audio in one column
 constexpr double kMuestrasRespaldo = 120.0;  // samples per column when the rate is unknown
@@ -296,13 +297,8 @@ void WaveView::pintaSenal (juce::Graphics& g, const Estado& s) const
     juce::Path detector;
     detector.preallocateSpace (3 * n + 3);
 
-    const auto barra = [&] (juce::RectangleList<float>& lista, float x, float p)
-    {
-        if (p < kSilencio)
-            return;
-        const float y = yDeDb (20.0f * std::log10 (p));
-        lista.addWithoutMerging ({ x, y, 1.0f, 2.0f * (c - y) });
-    };
+    // Top of a bar, or the centre line for silence.
+    const auto cima = [&] (float p) { return p < kSilencio ? c : yDeDb (20.0f * std::log10 (p)); };
 
     for (int i = 0; i < n; ++i)
     {
@@ -312,8 +308,26 @@ void WaveView::pintaSenal (juce::Graphics& g, const Estado& s) const
         const auto& ea = columna (ultima - j - 2 * i);
         const auto& eb = columna (ultima - j - 2 * i - 1);
 
-        barra (entrada, x, std::max (pico (ea.entradaMax, ea.entradaMin), pico (eb.entradaMax, eb.entradaMin)));
-        barra (salida, x, std::max (pico (sa.salidaMax, sa.salidaMin), pico (sb.salidaMax, sb.salidaMin)));
+        const float yEntrada =
+            cima (std::max (pico (ea.entradaMax, ea.entradaMin), pico (eb.entradaMax, eb.entradaMin)));
+        const float ySalida = cima (std::max (pico (sa.salidaMax, sa.salidaMin), pico (sb.salidaMax, sb.salidaMin)));
+        if (ySalida < c)
+            salida.addWithoutMerging ({ x, ySalida, 1.0f, 2.0f * (c - ySalida) });
+
+        // The opaque output hides the input under it: the input fills only the rows the output leaves bare or
+        // partly covered, which saves most of the blending.
+        const float tapa = std::ceil (ySalida) + kMargenTapa;              // from here down the output covers all
+        const float suelo = std::floor (2.0f * c - ySalida) - kMargenTapa; // and up to here
+        if (ySalida >= c || tapa >= suelo)
+        {
+            if (yEntrada < c)
+                entrada.addWithoutMerging ({ x, yEntrada, 1.0f, 2.0f * (c - yEntrada) });
+        }
+        else if (yEntrada < tapa)
+        {
+            entrada.addWithoutMerging ({ x, yEntrada, 1.0f, tapa - yEntrada });
+            entrada.addWithoutMerging ({ x, suelo, 1.0f, 2.0f * c - yEntrada - suelo });
+        }
 
         const float cantidad =
             std::max (std::abs (finito (sa.gananciaDb, 0.0f)), std::abs (finito (sb.gananciaDb, 0.0f)));

@@ -95,6 +95,29 @@ TEST_F (Onda, SilentInputDrawsNothingWhereItIs)
         }
 }
 
+TEST_F (Onda, TheOutputIsDrawnOverTheInput)
+{
+    // Input -6 dB, output -12 dB: the output's edge rows (47 and 246) are partly lilac over the grey input.
+    llena (1000, columna (0.5f, 0.25f));
+    const auto imagen = foto (vista);
+    const float borde = y (20.0f * std::log10 (0.25f));
+    const float parte = std::ceil (borde) - borde; // of row 47 under the output
+    const struct
+    {
+        int fila;
+        juce::Colour colour;
+    } casos[] = {
+        { 40, kGris },     { 47, kGris.overlaidWith (ui::pass.withAlpha (parte)) },
+        { 50, ui::pass },  { 147, ui::pass },
+        { 244, ui::pass }, { 246, kGris.overlaidWith (ui::pass.withAlpha (parte)) },
+        { 253, kGris },
+    };
+    for (const auto& caso : casos)
+        for (const int x : { 300, 579 })
+            EXPECT_TRUE (parecido (imagen.getPixelAt (x, caso.fila), caso.colour))
+                << "row " << caso.fila << ", x " << x << ": " << imagen.getPixelAt (x, caso.fila).toString();
+}
+
 TEST_F (Onda, ThresholdSitsOnTheCentreLineAtTheFloorAndOnTheTopEdgeAtZero)
 {
     const struct
