@@ -1,15 +1,18 @@
 #pragma once
 
 #include "editor/ui.h"
+#include "tests/editor/pantalla.h"
 #include "tests/processor/procesador_prueba.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-// Helpers shared by the view tests and benchmarks: a prepared processor, pictures, pixels and mouse events.
+// Helpers shared by the view tests and benchmarks: a prepared processor, pixels, texts and gestures.
 namespace vistas
 {
+using pantalla::evento;
+using pantalla::foto;
 using prueba::pon;
 
 // A processor as a host leaves it after preparing at 48 kHz.
@@ -26,8 +29,6 @@ inline void ajusta (VorkelAudioProcessor& p, const juce::String& id, float valor
     p.actualizaMotor (false, false);
 }
 
-inline juce::Image foto (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
-
 // How much of tinta lies over fondo at a pixel: 0 for the bare background, 1 for the full colour.
 inline float cobertura (juce::Colour pixel, juce::Colour fondo, juce::Colour tinta)
 {
@@ -38,11 +39,9 @@ inline float cobertura (juce::Colour pixel, juce::Colour fondo, juce::Colour tin
     return (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
 }
 
-// Channels may differ by a step or two from antialiasing and premultiplied storage.
 inline bool parecido (juce::Colour a, juce::Colour b, int tolerancia = 3)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerancia && std::abs (a.getGreen() - b.getGreen()) <= tolerancia &&
-           std::abs (a.getBlue() - b.getBlue()) <= tolerancia;
+    return (bool)pantalla::pareceColor (a, b, tolerancia);
 }
 
 // True when some pixel of the box differs from fondo.
@@ -82,92 +81,17 @@ inline bool muestra (const juce::Image& imagen, const Texto& t, const juce::Stri
     return true;
 }
 
-// A left-button mouse event at a point of the component, as the framework would deliver it.
-inline juce::MouseEvent raton (juce::Component& c, juce::Point<float> donde, juce::Point<float> pulsado)
+// A drag that moved on from where it was pressed.
+inline juce::MouseEvent arrastre (juce::Component& c, juce::Point<float> donde, juce::Point<float> pulsado)
 {
-    const auto ahora = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             donde,
-             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &c,
-             &c,
-             ahora,
-             pulsado,
-             ahora,
-             1,
-             donde != pulsado };
+    return evento (c, donde, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1, pulsado, true);
 }
 
-inline juce::MouseEvent raton (juce::Component& c, juce::Point<float> donde) { return raton (c, donde, donde); }
-
-// Press, move through the points, release at the last.
-inline void arrastra (juce::Component& c, juce::Point<float> desde, std::initializer_list<juce::Point<float>> por)
+// The host saw exactly one whole gesture, on that parameter, with changes to it and to nothing else.
+inline bool unGestoSobre (const pantalla::Gestos& gestos, const juce::String& id)
 {
-    c.mouseDown (raton (c, desde));
-    auto ultimo = desde;
-    for (const auto punto : por)
-    {
-        c.mouseDrag (raton (c, punto, desde));
-        ultimo = punto;
-    }
-    c.mouseUp (raton (c, ultimo, desde));
-}
-
-// What the host hears of the parameters: gestures and changes, in order.
-class Anfitrion : public juce::AudioProcessorListener
-{
-public:
-    struct Evento
-    {
-        char tipo; // 'b' gesture begins, 'c' value changes, 'e' gesture ends
-        int indice;
-    };
-
-    explicit Anfitrion (juce::AudioProcessor& p)
-        : procesador (p)
-    {
-        procesador.addListener (this);
-    }
-    ~Anfitrion() override { procesador.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int indice, float) override
-    {
-        eventos.push_back ({ 'c', indice });
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int indice) override
-    {
-        eventos.push_back ({ 'b', indice });
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int indice) override
-    {
-        eventos.push_back ({ 'e', indice });
-    }
-
-    // One whole gesture on that parameter and nothing else: begin, at least one change, end.
-    bool unGestoSobre (int indice) const
-    {
-        if (eventos.size() < 3 || eventos.front().tipo != 'b' || eventos.back().tipo != 'e')
-            return false;
-        for (size_t i = 0; i < eventos.size(); ++i)
-            if (eventos[i].indice != indice || ((i != 0 && i + 1 != eventos.size()) && eventos[i].tipo != 'c'))
-                return false;
-        return true;
-    }
-
-    std::vector<Evento> eventos;
-
-private:
-    juce::AudioProcessor& procesador;
-};
-
-inline int indice (VorkelAudioProcessor& p, const juce::String& id)
-{
-    return p.estado.getParameter (id)->getParameterIndex();
+    const auto clave = id.toStdString();
+    return gestos.orden == std::vector<std::string>{ "+" + clave, "-" + clave } && gestos.cambios.size() == 1 &&
+           gestos.cambios.count (clave) == 1;
 }
 } // namespace vistas

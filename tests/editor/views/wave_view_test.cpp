@@ -374,13 +374,13 @@ TEST_F (Onda, HitTestFindsTheHandles)
                                   std::to_string (caso.tolerancia) + ", at " + caso.punto.toString().toStdString();
         EXPECT_EQ (vista.lineaEn (caso.punto), caso.esperado) << donde;
 
-        vista.mouseMove (raton (vista, caso.punto));
+        vista.mouseMove (evento (vista, caso.punto));
         EXPECT_EQ (vista.getMouseCursor() == juce::MouseCursor::UpDownResizeCursor, caso.esperado != WaveView::ninguna)
             << donde;
     }
-    vista.mouseMove (raton (vista, { 300.0f, 88.5f }));
+    vista.mouseMove (evento (vista, { 300.0f, 88.5f }));
     ASSERT_TRUE (vista.getMouseCursor() == juce::MouseCursor::UpDownResizeCursor);
-    vista.mouseExit (raton (vista, { 300.0f, 88.5f }));
+    vista.mouseExit (evento (vista, { 300.0f, 88.5f }));
     EXPECT_TRUE (vista.getMouseCursor() == juce::MouseCursor::NormalCursor);
 }
 
@@ -388,7 +388,7 @@ TEST_F (Onda, HoveringAHandleThickensIt)
 {
     pon (p, pid::umbral, 0.0f); // on the top row, mirrored on row 264
     const auto quieta = foto (vista);
-    vista.mouseMove (raton (vista, { 300.0f, 30.0f }));
+    vista.mouseMove (evento (vista, { 300.0f, 30.0f }));
     const auto encima = foto (vista);
     // The threshold grows from one row to two, and the mirror brightens.
     EXPECT_LT (cobertura (quieta.getPixelAt (12, 31), ui::panel, ui::text), 0.05f);
@@ -429,35 +429,36 @@ TEST_F (Onda, DraggingAHandleSetsItsParameterAsOneHostGesture)
             pon (p, *id, p.estado.getParameter (*id)->convertFrom0to1 (p.estado.getParameter (*id)->getDefaultValue()));
         pon (p, pid::funcion, (float)caso.funcion);
 
-        Anfitrion anfitrion (p);
-        arrastra (vista, caso.desde, { { 300.0f, (caso.desde.y + caso.hasta) * 0.5f }, { 300.0f, caso.hasta } });
+        pantalla::Gestos gestos (p);
+        pantalla::arrastra (vista, caso.desde, { 300.0f, caso.hasta });
         EXPECT_NEAR (param (p, caso.parametro), caso.esperado, 1e-4f) << caso.caso;
-        EXPECT_TRUE (anfitrion.unGestoSobre (indice (p, caso.parametro))) << caso.caso;
+        EXPECT_TRUE (unGestoSobre (gestos, caso.parametro)) << caso.caso;
 
         // Released: moving on changes nothing.
-        const auto eventos = anfitrion.eventos.size();
-        vista.mouseDrag (raton (vista, { 300.0f, 40.0f }, caso.desde));
-        EXPECT_EQ (anfitrion.eventos.size(), eventos) << caso.caso;
+        const auto cambios = gestos.cambios;
+        vista.mouseDrag (arrastre (vista, { 300.0f, 40.0f }, caso.desde));
+        EXPECT_EQ (gestos.cambios, cambios) << caso.caso;
     }
 }
 
 TEST_F (Onda, APressAwayFromTheHandlesDragsNothing)
 {
-    Anfitrion anfitrion (p);
-    arrastra (vista, { 300.0f, 150.0f }, { { 300.0f, 60.0f } });
-    EXPECT_TRUE (anfitrion.eventos.empty());
+    pantalla::Gestos gestos (p);
+    pantalla::arrastra (vista, { 300.0f, 150.0f }, { 300.0f, 60.0f });
+    EXPECT_TRUE (gestos.orden.empty());
+    EXPECT_TRUE (gestos.cambios.empty());
 }
 
 TEST_F (Onda, DestroyingTheViewMidDragEndsTheGesture)
 {
-    Anfitrion anfitrion (p);
+    pantalla::Gestos gestos (p);
     {
         WaveView otra (p, historia);
         otra.setBounds (0, 0, kAncho, kAlto);
-        otra.mouseDown (raton (otra, { 300.0f, 88.5f }));
-        otra.mouseDrag (raton (otra, { 300.0f, 70.0f }, { 300.0f, 88.5f }));
+        otra.mouseDown (evento (otra, { 300.0f, 88.5f }));
+        otra.mouseDrag (arrastre (otra, { 300.0f, 70.0f }, { 300.0f, 88.5f }));
     }
-    EXPECT_TRUE (anfitrion.unGestoSobre (indice (p, pid::umbral)));
+    EXPECT_TRUE (unGestoSobre (gestos, pid::umbral));
 }
 
 TEST_F (Onda, ValuesThatAreNotFiniteDrawLikeSilence)
