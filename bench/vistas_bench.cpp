@@ -2,7 +2,7 @@
 #include "editor/views/curva_view.h"
 #include "editor/views/tachuelas_view.h"
 #include "editor/views/wave_view.h"
-#include "tests/editor/views/vistas_prueba.h"
+#include "tests/processor/procesador_prueba.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,10 +36,11 @@ void pintaVista (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     VorkelAudioProcessor p;
-    vistas::prepara (p);
+    p.setRateAndBufferSizeDetails (prueba::kFs, prueba::kBloque);
+    p.prepareToPlay (prueba::kFs, prueba::kBloque);
     // Every line drawn: GATE with a tolerance, and the detector line through the sidechain EQ.
-    vistas::ajusta (p, pid::tolerancia, 6.0f);
-    vistas::ajusta (p, pid::eqOn, 1.0f);
+    prueba::pon (p, pid::tolerancia, 6.0f);
+    prueba::pon (p, pid::eqOn, 1.0f);
 
     Historia historia;
     llenaHistoria (historia);
