@@ -156,7 +156,7 @@ TEST (EstadoHost, ABlobAnotherInstanceSavedLoadsIntoAFreshOne)
 }
 
 // Hostile states, loaded as a host loads a project: each one is refused with nothing changed, or accepted with a
-// save that a fresh load accepts and saves back byte for byte; none may hang.
+// save that another instance accepts and saves back byte for byte; none may hang.
 TEST (EstadoHost, HostileStatesAreRefusedOrSaveBackTheSame)
 {
     const std::string param = "<PARAM id=\"umbral\" value=\"-10\"/>";
