@@ -490,16 +490,19 @@ TEST (Estado, APresetTextReadsThroughTheSameReader)
     VorkelAudioProcessor p;
     pon (p, pid::umbral, -22.0f);
     auto copia = p.estado.copyState();
-    copia.setProperty ("presetName", "Mi preset", nullptr);
+    copia.setProperty ("presetName", "Mi preset, \"con comillas\" & un nombre largo", nullptr);
+    copia.setProperty ("stateVersion", 2, nullptr);
 
-    // A preset file: the framework's default text, with its declaration, indentation and CR LF line ends.
+    // A preset file: the framework's default text, with its declaration, indentation, attributes wrapped onto
+    // further lines, and CR LF line ends.
     const auto texto = copia.createXml()->toString();
     ASSERT_TRUE (texto.contains ("\r\n  <PARAM"));
+    ASSERT_TRUE (texto.contains ("\r\n        stateVersion=")) << texto.substring (0, 200);
     const auto arbol = p.leeArbol (texto.toRawUTF8(), texto.getNumBytesAsUTF8());
     ASSERT_TRUE (arbol.isValid());
     EXPECT_EQ (arbol.getType().toString(), "VORKEL");
     EXPECT_EQ ((int)arbol.getProperty ("stateVersion"), 2);
-    EXPECT_EQ (arbol.getProperty ("presetName").toString(), "Mi preset");
+    EXPECT_EQ (arbol.getProperty ("presetName").toString(), "Mi preset, \"con comillas\" & un nombre largo");
     EXPECT_EQ (arbol.getNumChildren(), 40);
     EXPECT_DOUBLE_EQ ((double)arbol.getChildWithProperty ("id", "umbral").getProperty ("value"), -22.0);
 
