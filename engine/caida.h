@@ -86,5 +86,13 @@ private:
     double caidaComun = 1.0;                   // linear
     double extraCalculado[4] = {};             // dB
     double cierre[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear
+
+    // Constant-ratio steps of the exponentials: one decay step, and one more sample of a closing band
+    double razonComun = 1.0;                        // linear per step
+    double razonCierre[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear per sample
+    int pasosComun = 0;                             // ratio steps since the last direct exponential
+    int pasosCierre[4] = {};
+    double cuentaCalculada[4] = {}; // samples: cuenta and gracia when cierre was last brought up to date
+    double graciaCalculada[4] = {};
 };
 } // namespace ad

@@ -63,6 +63,8 @@ void Detector::set (int tipoNuevo, double ventanaMsNueva) noexcept
 void Detector::reinicia() noexcept
 {
     envPico = mediaCuadrados = envRapida = envLenta = 0.0;
+    nivelMedido = 0.0;
+    dbMedido = kSueloDb;
     cuentaPico = cuentaRapida = cuentaLenta = 0;
 }
 
@@ -118,7 +120,13 @@ double Detector::paso (double x) noexcept
 
     if (!(nivel >= kNivelMinimo))
         return kSueloDb;
-    const double db = 20.0 * std::log10 (nivel);
-    return std::isfinite (db) ? db : kSueloDb;
+    // A held or settled level needs no new logarithm.
+    if (nivel != nivelMedido)
+    {
+        nivelMedido = nivel;
+        const double db = decibelios (nivel);
+        dbMedido = std::isfinite (db) ? db : kSueloDb;
+    }
+    return dbMedido;
 }
 } // namespace ad

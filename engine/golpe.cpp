@@ -117,7 +117,7 @@ bool Golpe::paso (double x) noexcept
     if (env != envMedido)
     {
         envMedido = env;
-        nivel = 20.0 * std::log10 (std::max (env, kMinLineal));
+        nivel = env > kMinLineal ? decibelios (env) : kSueloDb;
     }
     const double subida = nivel - base;
 

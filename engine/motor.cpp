@@ -105,6 +105,8 @@ void Motor::prepara (double sampleRate, int bloqueMaximo)
     anilloR.assign ((size_t)largoAnillo, 0.0);
     detL.assign ((size_t)maxBloque, 0.0);
     detR.assign ((size_t)maxBloque, 0.0);
+    for (auto& e : entradaBandas)
+        e.assign ((size_t)Bandas::kTrozo, 0.0);
     pasoFundido = 1.0 / (kFundidoSeg * fs);
 
     detector.prepara (fs);
@@ -241,6 +243,7 @@ int Motor::indiceAnillo (int retardo) const noexcept
 void Motor::llenaBandas() noexcept
 {
     bandas.limpia();
+    trozoFin = 0; // the next drum-mode sample loads a piece from the refilled histories
     const double unos[4] = { 1.0, 1.0, 1.0, 1.0 };
     const int largo = 2 * bandas.firMitad() + 1;
     int i = indiceAnillo (lookBandas + largo);
@@ -271,6 +274,47 @@ void Motor::llenaBandas() noexcept
         if (++i == largoAnillo)
             i = 0;
     }
+}
+
+void Motor::cargaBandas (int i, int n, bool mono) noexcept
+{
+    // Sample i reads the ring at escritura; the piece runs on from there, lookBandas samples back.
+    const int cuantos = std::min (Bandas::kTrozo, n - i);
+    const int ruta = procesarEfectivo;
+    double* a = entradaBandas[0].data();
+    double* b = entradaBandas[1].data();
+    int k = indiceAnillo (lookBandas);
+    for (int j = 0; j < cuantos; ++j)
+    {
+        const double l = anilloL[(size_t)k];
+        const double r = anilloR[(size_t)k];
+        switch (ruta)
+        {
+            case Ruta::All:
+                a[j] = l;
+                b[j] = r;
+                break;
+            case Ruta::L:
+                a[j] = l;
+                break;
+            case Ruta::R:
+                a[j] = r;
+                break;
+            case Ruta::Mid:
+                a[j] = (l + r) * 0.5;
+                break;
+            default:
+                a[j] = (l - r) * 0.5;
+                break;
+        }
+        if (++k == largoAnillo)
+            k = 0;
+    }
+    bandas.carga (0, a, cuantos);
+    if (ruta == Ruta::All && !mono)
+        bandas.carga (1, b, cuantos);
+    trozoInicio = i;
+    trozoFin = i + cuantos;
 }
 
 bool Motor::enReposo() const noexcept
@@ -325,6 +369,17 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             return;
         }
     }
+
+    // The whole block goes into the rings first: the splitter then filters it a piece at a time. The ring has
+    // room for a block beyond the longest delay, so no sample still to be read is overwritten.
+    for (int i = 0, e = escritura; i < n; ++i)
+    {
+        anilloL[(size_t)e] = L[i];
+        anilloR[(size_t)e] = mono ? L[i] : R[i];
+        if (++e == largoAnillo)
+            e = 0;
+    }
+    trozoFin = 0;
 
     const double* fuenteL = scL != nullptr ? scL : L;
     const double* fuenteR = scL != nullptr ? scR : (mono ? L : R);
@@ -385,8 +440,6 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
 
         const double entL = L[i];
         const double entR = mono ? entL : R[i];
-        anilloL[(size_t)escritura] = entL;
-        anilloR[(size_t)escritura] = entR;
         const int iSeco = indiceAnillo (lookEnUso);
         const double dL = anilloL[(size_t)iSeco];
         const double dR = anilloR[(size_t)iSeco];
@@ -407,7 +460,13 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             const double nivel = detector.paso (finito (magnitud (detectar, xL, xR)));
             detectorDbMax = std::max (detectorDbMax, nivel);
             gananciaDbAhora = puerta.paso (nivel);
-            const double g = Puerta::factor (gananciaDbAhora);
+            // A settled gain keeps its factor.
+            if (gananciaDbAhora != gananciaFactorDb)
+            {
+                gananciaFactorDb = gananciaDbAhora;
+                factorGanancia = Puerta::factor (gananciaDbAhora);
+            }
+            const double g = factorGanancia;
             PL = g * (ruta == Ruta::All ? dL : P0);
             PR = g * dR;
         }
@@ -423,30 +482,11 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             std::copy_n (caida.ganancias(), 4, gananciasBanda);
             detectorDbMax = std::max (detectorDbMax, golpe.nivelDb());
 
-            const int iBandas = indiceAnillo (lookBandas);
-            const double rL = anilloL[(size_t)iBandas];
-            const double rR = anilloR[(size_t)iBandas];
-            PR = 0.0;
-            switch (ruta)
-            {
-                case Ruta::All:
-                    PL = bandas.procesa (0, rL, gananciasBanda);
-                    if (!mono)
-                        PR = bandas.procesa (1, rR, gananciasBanda);
-                    break;
-                case Ruta::L:
-                    PL = bandas.procesa (0, rL, gananciasBanda);
-                    break;
-                case Ruta::R:
-                    PL = bandas.procesa (0, rR, gananciasBanda);
-                    break;
-                case Ruta::Mid:
-                    PL = bandas.procesa (0, (rL + rR) * 0.5, gananciasBanda);
-                    break;
-                default:
-                    PL = bandas.procesa (0, (rL - rR) * 0.5, gananciasBanda);
-                    break;
-            }
+            if (i >= trozoFin)
+                cargaBandas (i, n, mono);
+            const int j = i - trozoInicio;
+            PL = bandas.mezcla (0, j, gananciasBanda);
+            PR = ruta == Ruta::All && !mono ? bandas.mezcla (1, j, gananciasBanda) : 0.0;
         }
 
         if (++escritura == largoAnillo)

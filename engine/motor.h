@@ -98,5 +98,12 @@ private:
     void aplicaCambio() noexcept;
     void configuraBateria() noexcept;
     int indiceAnillo (int retardo) const noexcept;
+    void cargaBandas (int i, int n, bool mono) noexcept;
+
+    // The splitter's current piece covers the block's samples trozoInicio ... trozoFin - 1.
+    int trozoInicio = 0, trozoFin = 0;
+    std::vector<double> entradaBandas[2]; // kTrozo routed ring samples per splitter channel
+    double gananciaFactorDb = 0.0;        // dB, the gain factorGanancia belongs to
+    double factorGanancia = 1.0;          // linear
 };
 } // namespace ad
