@@ -25,10 +25,12 @@ namespace
         return suma;
     }
 
-    // Registers of two doubles (any x86-64) and of four (AVX). Lanes run across output samples, so every output
-    // is summed in the same order whatever the width: the results are the same bit for bit.
+    // Registers of two doubles (any x86-64), four (AVX2) and eight (AVX-512). Lanes run across output samples, so
+    // every output is summed in the same order whatever the width; the wider two fuse each multiply-add, so they
+    // agree with each other bit for bit and with the two-lane sums to rounding.
     typedef double Par __attribute__ ((vector_size (16)));
     typedef double Cuatro __attribute__ ((vector_size (32)));
+    typedef double Ocho __attribute__ ((vector_size (64)));
 
     // Inlined into each width's function, so that they compile for its registers.
 #define VORKEL_EN_LINEA inline __attribute__ ((always_inline))
@@ -39,7 +41,9 @@ namespace
         __builtin_memcpy (&r, p, sizeof r);
     }
 
-    // One output of the three filters: the middle tap first, then the folded pairs from the outside in.
+    // One output of the three filters: the middle tap first, then the folded pairs from the outside in. The wide
+    // paths fuse each multiply-add explicitly, as their register lanes do.
+    template <bool fundido>
     VORKEL_EN_LINEA void sumaUna (const double* const* t, const double* w, int mitad, int largo, double* s) noexcept
     {
         double a[3];
@@ -49,7 +53,12 @@ namespace
         {
             const double f = w[k] + w[largo - 1 - k];
             for (int c = 0; c < 3; ++c)
-                a[c] += t[c][k] * f;
+            {
+                if constexpr (fundido)
+                    a[c] = __builtin_fma (t[c][k], f, a[c]);
+                else
+                    a[c] += t[c][k] * f;
+            }
         }
         for (int c = 0; c < 3; ++c)
             s[c] = a[c];
@@ -57,7 +66,7 @@ namespace
 
     // The three filters over n outputs; output j sees the window w + j. Three registers of outputs per step keep
     // the nine sums in registers.
-    template <typename V>
+    template <typename V, bool fundido>
     VORKEL_EN_LINEA void sumasTrozo (const double* const* t, const double* w, int n, int mitad,
                                      double* const* s) noexcept
     {
@@ -108,10 +117,31 @@ namespace
                 for (int v = 0; v < 3; ++v)
                     __builtin_memcpy (s[c] + j + v * kCarriles, &a[c][v], sizeof (V));
         }
+        // One register of outputs at a time for what is left, in the same order.
+        for (; j + kCarriles <= n; j += kCarriles)
+        {
+            const double* p = w + j;
+            V m;
+            lee (m, p + mitad);
+            V a[3] = { t[0][mitad] * m, t[1][mitad] * m, t[2][mitad] * m };
+            const double* q = p + largo - 1;
+            for (int k = 0; k < mitad; ++k)
+            {
+                V f, b;
+                lee (f, p + k);
+                lee (b, q - k);
+                f += b;
+                a[0] += t[0][k] * f;
+                a[1] += t[1][k] * f;
+                a[2] += t[2][k] * f;
+            }
+            for (int c = 0; c < 3; ++c)
+                __builtin_memcpy (s[c] + j, &a[c], sizeof (V));
+        }
         for (; j < n; ++j)
         {
             double r[3];
-            sumaUna (t, w + j, mitad, largo, r);
+            sumaUna<fundido> (t, w + j, mitad, largo, r);
             for (int c = 0; c < 3; ++c)
                 s[c][j] = r[c];
         }
@@ -119,14 +149,22 @@ namespace
 
     void sumasEstrechas (const double* const* t, const double* w, int n, int mitad, double* const* s) noexcept
     {
-        sumasTrozo<Par> (t, w, n, mitad, s);
+        sumasTrozo<Par, false> (t, w, n, mitad, s);
     }
 
-    __attribute__ ((target ("avx"))) void sumasAnchas (const double* const* t, const double* w, int n, int mitad,
-                                                       double* const* s) noexcept
+    __attribute__ ((target ("avx2,fma"))) void sumasAnchas (const double* const* t, const double* w, int n, int mitad,
+                                                            double* const* s) noexcept
     {
-        sumasTrozo<Cuatro> (t, w, n, mitad, s);
+        sumasTrozo<Cuatro, true> (t, w, n, mitad, s);
     }
+
+    __attribute__ ((target ("avx512f,avx2,fma"))) void sumasMuyAnchas (const double* const* t, const double* w, int n,
+                                                                       int mitad, double* const* s) noexcept
+    {
+        sumasTrozo<Ocho, true> (t, w, n, mitad, s);
+    }
+
+    bool hayFma() noexcept { return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"); }
 } // namespace
 
 void Bandas::prepara (double fsNueva)
@@ -175,7 +213,16 @@ void Bandas::limpia() noexcept
     }
 }
 
-bool Bandas::hayAvx() noexcept { return __builtin_cpu_supports ("avx"); }
+bool Bandas::hayRegistrosAnchos() noexcept { return hayFma() && __builtin_cpu_supports ("avx512f"); }
+
+Bandas::Bandas() noexcept { usaRegistrosAnchos (true); }
+
+void Bandas::usaRegistrosAnchos (bool si) noexcept
+{
+    sumas = si && hayRegistrosAnchos() ? sumasMuyAnchas : hayFma() ? sumasAnchas : sumasEstrechas;
+}
+
+void Bandas::usaDosCarriles() noexcept { sumas = sumasEstrechas; }
 
 double Bandas::dot (const double* t, const double* v, int n) noexcept
 {
@@ -221,31 +268,8 @@ void Bandas::suma (Canal& c) noexcept
     const double* t[3] = { coefs[0].data(), coefs[1].data(), coefs[2].data() };
     double* const s[3] = { c.suma[0].data(), c.suma[1].data(), c.suma[2].data() };
     const double* w = c.historia.data() + c.inicio - (largo - 1); // window of the piece's first sample
-    (anchos ? sumasAnchas : sumasEstrechas) (t, w, c.n, mitad, s);
+    sumas (t, w, c.n, mitad, s);
     c.sumado = true;
-}
-
-double Bandas::mezcla (int canal, int j, const double* g) noexcept
-{
-    Canal& c = canales[canal];
-    const double medio = c.historia[static_cast<size_t> (c.inicio + j - mitad)];
-    const double d6000 = g[2] - g[3];
-    const double d2000 = g[1] - g[2];
-    const double d500 = g[0] - g[1];
-    double y = g[3] * medio;
-    if (d6000 == 0.0 && d2000 == 0.0 && d500 == 0.0)
-        return y;
-
-    if (!c.sumado)
-        suma (c);
-    const size_t i = static_cast<size_t> (j);
-    if (d6000 != 0.0)
-        y += d6000 * c.suma[2][i];
-    if (d2000 != 0.0)
-        y += d2000 * c.suma[1][i];
-    if (d500 != 0.0)
-        y += d500 * c.suma[0][i];
-    return y;
 }
 
 double Bandas::procesa (int canal, double x, const double* g) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace ad
@@ -29,7 +30,22 @@ public:
     void carga (int canal, const double* x, int n) noexcept;
 
     // The recombined sample for the j-th sample of the last piece; g holds the four band gains, lows to highs.
-    double mezcla (int canal, int j, const double* g) noexcept;
+    // Products whose gain difference is 0 add exact zeros, so equal gains give the delayed sample itself.
+    double mezcla (int canal, int j, const double* g) noexcept
+    {
+        Canal& c = canales[canal];
+        const double* h = c.historia.data() + c.inicio + j;
+        const double d6000 = g[2] - g[3];
+        const double d2000 = g[1] - g[2];
+        const double d500 = g[0] - g[1];
+        const double y = g[3] * h[-mitad];
+        if (d6000 == 0.0 && d2000 == 0.0 && d500 == 0.0)
+            return y;
+        if (!c.sumado)
+            suma (c);
+        return y + d6000 * c.suma[2][static_cast<size_t> (j)] + d2000 * c.suma[1][static_cast<size_t> (j)] +
+               d500 * c.suma[0][static_cast<size_t> (j)];
+    }
 
     // One sample in, one out: carga() of one sample, then mezcla().
     double procesa (int canal, double x, const double* g) noexcept;
@@ -40,9 +56,15 @@ public:
     // Low-pass taps at kCortes[corte], firLargo() of them.
     const double* taps (int corte) const noexcept { return coefs[corte].data(); }
 
-    // Four-lane registers where the processor has them (the results are the same); false forces two lanes.
-    void usaRegistrosAnchos (bool si) noexcept { anchos = si && hayAvx(); }
-    static bool hayAvx() noexcept;
+    Bandas() noexcept;
+
+    // Eight-lane registers where the processor has them (the results are the same); false forces four lanes where
+    // the processor fuses multiply-adds, else two.
+    void usaRegistrosAnchos (bool si) noexcept;
+    static bool hayRegistrosAnchos() noexcept;
+
+    // The two-lane sums every x86-64 has, without fused multiply-adds.
+    void usaDosCarriles() noexcept;
 
     // Plain dot product of n taps with a contiguous window.
     static double dot (const double* taps, const double* ventana, int n) noexcept;
@@ -62,7 +84,8 @@ private:
 
     void suma (Canal& c) noexcept;
 
-    bool anchos = hayAvx();
+    using Sumas = void (*) (const double* const*, const double*, int, int, double* const*) noexcept;
+    Sumas sumas = nullptr;
     int mitad = 1;
     int largo = 3;
     std::vector<double> coefs[3]; // taps500, taps2000, taps6000

@@ -239,6 +239,7 @@ void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) n
 
     for (int k = 0; k < 4; ++k)
     {
+        objetivos[k] = objetivo[k];
         const double d = objetivo[k] - ganancia[k];
         if (primera || std::fabs (d) <= pendiente)
             ganancia[k] = objetivo[k];

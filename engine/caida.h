@@ -32,6 +32,9 @@ public:
     void decaeReposo (int n) noexcept;
 
     double acumuladoDb() const noexcept { return acumDb; }
+    double suelo() const noexcept { return lineal; }                    // linear floor
+    double extraDb (int k) const noexcept { return extraCalculado[k]; } // dB, extra closing of band k
+    double objetivo (int k) const noexcept { return objetivos[k]; }     // linear, band k's gain before the slew
     double referenciaDb() const noexcept { return refDb; }
 
 private:
@@ -73,13 +76,14 @@ private:
     double golpeDb = kRefSueloDb; // dB
     bool fuerte = false;
     bool primera = true;
-    double factor = 1.0;                         // 0 ... 1
-    double ventanaBanda = 0.0;                   // samples
-    double gracia = 0.0;                         // samples
-    double cuenta[4] = {};                       // samples, per upper band (index 0 unused)
-    double pico[4] = {};                         // linear, per upper band
-    double picoGolpe[4] = {};                    // linear, per upper band
-    double ganancia[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear
+    double factor = 1.0;                          // 0 ... 1
+    double ventanaBanda = 0.0;                    // samples
+    double gracia = 0.0;                          // samples
+    double cuenta[4] = {};                        // samples, per upper band (index 0 unused)
+    double pico[4] = {};                          // linear, per upper band
+    double picoGolpe[4] = {};                     // linear, per upper band
+    double ganancia[4] = { 1.0, 1.0, 1.0, 1.0 };  // linear
+    double objetivos[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear, the last targets
 
     // Last exponentials and the exponents they were computed for
     double acumCalculado = 0.0;                // dB

@@ -317,6 +317,41 @@ void Motor::cargaBandas (int i, int n, bool mono) noexcept
     trozoFin = i + cuantos;
 }
 
+long Motor::memoria() const noexcept
+{
+    size_t doubles = anilloL.capacity() + anilloR.capacity() + detL.capacity() + detR.capacity();
+    for (const auto& e : entradaBandas)
+        doubles += e.capacity();
+    return (long)(doubles * sizeof (double)) + bandas.memoria();
+}
+
+bool Motor::puedeReposar() const noexcept
+{
+    return !cambioPendiente && fundido >= 1.0 && muestrasSilencio >= (std::int64_t)fs && picoSalida < kPicoReposo &&
+           enReposo();
+}
+
+void Motor::reposa (int n) noexcept
+{
+    // Once a whole ring length of silence has gone in, the rings hold only zeros and just the index moves.
+    if (muestrasSilencio - n < largoAnillo)
+        for (int i = 0, e = escritura; i < std::min (n, largoAnillo); ++i)
+        {
+            anilloL[(size_t)e] = anilloR[(size_t)e] = 0.0;
+            if (++e == largoAnillo)
+                e = 0;
+        }
+    escritura = (int)((escritura + (std::int64_t)n) % largoAnillo);
+    golpe.decaeReposo (n);
+    caida.decaeReposo (n);
+}
+
+void Motor::saltaSilencio (int n) noexcept
+{
+    muestrasSilencio += n;
+    reposa (n);
+}
+
 bool Motor::enReposo() const noexcept
 {
     if (esModoBateria (modoEfectivo))
@@ -355,17 +390,9 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     else
     {
         muestrasSilencio += n;
-        if (!cambioPendiente && fundido >= 1.0 && muestrasSilencio >= (std::int64_t)fs && picoSalida < kPicoReposo &&
-            enReposo())
+        if (puedeReposar())
         {
-            for (int i = 0; i < n; ++i)
-            {
-                anilloL[(size_t)escritura] = anilloR[(size_t)escritura] = 0.0;
-                if (++escritura == largoAnillo)
-                    escritura = 0;
-            }
-            golpe.decaeReposo (n);
-            caida.decaeReposo (n);
+            reposa (n);
             return;
         }
     }
@@ -407,6 +434,9 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
                bypassSuave != objBypass || escucharSuave != objEscuchar;
     };
     bool suavizando = fueraDeObjetivo();
+    const bool objetivosLlanos = objMezcla == 1.0 && objFase == 1.0 && objSalida == 1.0 && objDelta == 0.0 &&
+                                 objBypass == 0.0 && objEscuchar == 0.0;
+    bool llano = !suavizando && objetivosLlanos;
     double pico = 0.0;
 
     for (int i = 0; i < n; ++i)
@@ -436,6 +466,7 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             sigue (bypassSuave, objBypass, k);
             sigue (escucharSuave, objEscuchar, k);
             suavizando = fueraDeObjetivo();
+            llano = !suavizando && objetivosLlanos;
         }
 
         const double entL = L[i];
@@ -491,6 +522,19 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
 
         if (++escritura == largoAnillo)
             escritura = 0;
+
+        // Every output stage at rest on both channels: the output is the processed signal itself.
+        if (llano && fundido == 1.0 && ruta == Ruta::All)
+        {
+            L[i] = PL;
+            pico = std::max (pico, std::abs (PL));
+            if (!mono)
+            {
+                R[i] = PR;
+                pico = std::max (pico, std::abs (PR));
+            }
+            continue;
+        }
 
         // Wet output (mix and phase) and the pure processed output that DELTA compares with the dry.
         const double m = mezclaSuave, p = faseSuave;

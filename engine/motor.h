@@ -53,6 +53,14 @@ public:
 
     void llenaBandas() noexcept;
 
+    // Bytes held by the rings, the work buffers and the splitter.
+    long memoria() const noexcept;
+
+    // Idle shortcut: true when a block of exact silence would only move the rings on. saltaSilencio() then stands
+    // for bloque() on n samples of silence, whatever n.
+    bool puedeReposar() const noexcept;
+    void saltaSilencio (int n) noexcept;
+
     // Configuration
     double fs = 48000.0;
     double pasoFundido = 1.0; // per sample
@@ -95,6 +103,7 @@ public:
 
 private:
     bool enReposo() const noexcept;
+    void reposa (int n) noexcept;
     void aplicaCambio() noexcept;
     void configuraBateria() noexcept;
     int indiceAnillo (int retardo) const noexcept;

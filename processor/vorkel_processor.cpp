@@ -30,6 +30,16 @@ bool tieneSonido (const T* x, int n) noexcept
     return false;
 }
 
+// Exact zeros only: anything else, non-finite values too, takes the full path.
+template <typename T>
+bool sonCeros (const T* x, int n) noexcept
+{
+    bool ceros = true;
+    for (int i = 0; i < n; ++i)
+        ceros &= x[i] == T (0);
+    return ceros;
+}
+
 inline float finita (double x) noexcept { return std::isfinite (x) ? (float)x : 0.0f; }
 } // namespace
 
@@ -186,6 +196,29 @@ void VorkelAudioProcessor::procesa (juce::AudioBuffer<T>& buffer)
                 pistaSuena = tieneSonido (buffer.getReadPointer (c), total);
             if (pistaSuena)
                 silencioSidechain += total;
+        }
+    }
+
+    // Long digital silence with the gain at rest: the buffer already holds the output, zeros.
+    if (!conEditor && total > 0 && motor.preparado && motor.puedeReposar())
+    {
+        bool silencio = true;
+        for (int c = 0; c < (mono ? 1 : 2) && silencio; ++c)
+            silencio = sonCeros (buffer.getReadPointer (c), total);
+        const bool usaSc = ext && scCanales > 0;
+        for (int c = 0; c < scCanales && usaSc && silencio; ++c)
+            silencio = sonCeros (buffer.getReadPointer (primerSc + c), total);
+        if (silencio)
+        {
+            actualizaMotor (mono, scCanales == 1);
+            if (motor.puedeReposar())
+            {
+                motor.faltaSidechain = motor.ajustes.externo && scCanales == 0;
+                motor.detectorDbMax = -120.0;
+                motor.saltaSilencio (total);
+                avisoSidechain.store (motor.faltaSidechain || silencioSidechain >= limiteSilencio);
+                return;
+            }
         }
     }
 

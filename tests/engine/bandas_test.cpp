@@ -228,8 +228,8 @@ TEST (Bandas, SkippedProductsGiveWhatComputingThemWouldGive)
 
 TEST (Bandas, WideRegistersGiveTheSameResultsBitForBit)
 {
-    if (!ad::Bandas::hayAvx())
-        GTEST_SKIP() << "this processor has no four-lane registers";
+    if (!ad::Bandas::hayRegistrosAnchos())
+        GTEST_SKIP() << "this processor has no eight-lane registers";
 
     const double conjuntos[][4] = { { 1.0, 0.7, 0.4, 0.1 }, { 1.0, 1.0, 0.4, 0.1 }, { 0.2, 0.5, 0.5, 0.9 } };
     for (double fs : { 32000.0, 44100.0, 50000.0, 96000.0 }) // half lengths 102, 141, 160, 307: every tail length
