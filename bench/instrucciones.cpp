@@ -20,14 +20,18 @@ void corre (VorkelAudioProcessor& p, const juce::AudioBuffer<float>& senal, int 
     }
 }
 
+volatile int fase = 0; // tells the two apart, so that the compiler cannot fold them into one function
+
 // Kept out of line so that callgrind can count inside one and not the other.
 __attribute__ ((noinline)) void calienta (VorkelAudioProcessor& p, const juce::AudioBuffer<float>& s, int bloque, int n)
 {
+    fase = 1;
     corre (p, s, bloque, n);
 }
 
 __attribute__ ((noinline)) void mide (VorkelAudioProcessor& p, const juce::AudioBuffer<float>& s, int bloque, int n)
 {
+    fase = 2;
     corre (p, s, bloque, n);
 }
 } // namespace
