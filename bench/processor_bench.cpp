@@ -40,3 +40,28 @@ BENCHMARK (procesaBloques)
     ->Args ({ 0, 0, 0 })
     ->Args ({ 1, 0, 1 })
     ->Args ({ 2, 0, 0 });
+
+// Digital silence once the idle shortcut is on (after one second of it), in GENERAL and in a drum mode.
+void procesaSilencio (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VorkelAudioProcessor p;
+    p.prepareToPlay (kFs, kBloque);
+    senalBench::ajusta (p, (int)state.range (0), 0, false);
+    juce::AudioBuffer<float> b (2, kBloque);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 2 * (int)kFs / kBloque; ++k)
+    {
+        b.clear();
+        p.processBlock (b, midi);
+    }
+    for (auto _ : state)
+    {
+        b.clear();
+        p.processBlock (b, midi);
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    state.counters["xRealTime"] =
+        benchmark::Counter ((double)state.iterations() * kBloque / kFs, benchmark::Counter::kIsRate);
+}
+BENCHMARK (procesaSilencio)->ArgName ("modo")->Arg (3)->Arg (0);

@@ -121,16 +121,36 @@ bool Caida::cerrada() const noexcept
 
 void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) noexcept
 {
-    if (!std::isfinite (muestra))
-        muestra = 0.0;
+    filtra (&muestra, 1);
+    decae (0, golpe, nivelDb, umbralEf);
+}
 
+void Caida::filtra (const double* muestras, int n) noexcept
+{
     // The track's own energy per upper band keeps that band open while it still rings.
-    const FiltroSv::Salida r500 = filtros[0].paso (muestra);
-    const FiltroSv::Salida r2000 = filtros[1].paso (r500.altos);
-    const FiltroSv::Salida r6000 = filtros[2].paso (r2000.altos);
-    const double banda[4] = { 0.0, r2000.bajos, r6000.bajos, r6000.altos };
+    double p1 = pico[1], p2 = pico[2], p3 = pico[3];
+    for (int j = 0; j < n; ++j)
+    {
+        const double u = std::isfinite (muestras[j]) ? muestras[j] : 0.0;
+        const FiltroSv::Salida r500 = filtros[0].paso (u);
+        const FiltroSv::Salida r2000 = filtros[1].paso (r500.altos);
+        const FiltroSv::Salida r6000 = filtros[2].paso (r2000.altos);
+        p1 = std::max (std::fabs (r2000.bajos), p1 * decaePico);
+        p2 = std::max (std::fabs (r6000.bajos), p2 * decaePico);
+        p3 = std::max (std::fabs (r6000.altos), p3 * decaePico);
+        picos[1][j] = p1;
+        picos[2][j] = p2;
+        picos[3][j] = p3;
+    }
+    pico[1] = p1;
+    pico[2] = p2;
+    pico[3] = p3;
+}
+
+void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
+{
     for (int k = 1; k < 4; ++k)
-        pico[k] = std::max (std::fabs (banda[k]), pico[k] * decaePico);
+        pico[k] = picos[k][j];
 
     if (golpe)
     {

@@ -22,8 +22,15 @@ public:
 
     void reposo() noexcept;
 
+    static constexpr int kTrozo = 256; // samples per filtra()
+
     // muestra: the undelayed track sample as routed for processing; the rest comes from the hit detector.
     void paso (double muestra, bool golpe, double nivelDb, double umbralEf) noexcept;
+
+    // The same in two halves: filtra() measures the band energies of up to kTrozo samples at once (they depend
+    // on nothing else), then decae (j, ...) runs the rest for the j-th.
+    void filtra (const double* muestras, int n) noexcept;
+    void decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept;
 
     const double* ganancias() const noexcept { return ganancia; } // linear, lows to highs
     bool cerrada() const noexcept;
@@ -81,6 +88,7 @@ private:
     double gracia = 0.0;                          // samples
     double cuenta[4] = {};                        // samples, per upper band (index 0 unused)
     double pico[4] = {};                          // linear, per upper band
+    double picos[4][kTrozo] = {};                 // linear, per upper band: the measured piece
     double picoGolpe[4] = {};                     // linear, per upper band
     double ganancia[4] = { 1.0, 1.0, 1.0, 1.0 };  // linear
     double objetivos[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear, the last targets

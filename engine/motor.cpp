@@ -232,6 +232,7 @@ void Motor::aplicaCambio() noexcept
 
     if (esModoBateria (modoEfectivo))
         llenaBandas();
+    gananciaFin = 0; // the next drum-mode sample measures a piece with the new settings
 }
 
 int Motor::indiceAnillo (int retardo) const noexcept
@@ -274,6 +275,44 @@ void Motor::llenaBandas() noexcept
         if (++i == largoAnillo)
             i = 0;
     }
+}
+
+void Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept
+{
+    // A piece ends where a pending structural change will apply: the filters must not run past it. The fade is
+    // replayed with the same steps as the block loop.
+    int cuantos = std::min ({ Golpe::kTrozo, Caida::kTrozo, n - i });
+    if (cambioPendiente)
+    {
+        double f = fundido;
+        for (int k = 1; k < cuantos; ++k)
+        {
+            f -= pasoFundido;
+            if (f <= 0.0)
+            {
+                cuantos = k;
+                break;
+            }
+        }
+    }
+
+    double x[Golpe::kTrozo], s[Caida::kTrozo];
+    const int ruta = procesarEfectivo;
+    for (int j = 0; j < cuantos; ++j)
+    {
+        const int k = i + j;
+        x[j] = conSigno (detectar, detL[(size_t)k], detR[(size_t)k]);
+        const double l = L[k], r = mono ? l : R[k];
+        s[j] = ruta == Ruta::All   ? (std::abs (r) > std::abs (l) ? r : l)
+               : ruta == Ruta::L   ? l
+               : ruta == Ruta::R   ? r
+               : ruta == Ruta::Mid ? (l + r) * 0.5
+                                   : (l - r) * 0.5;
+    }
+    golpe.filtra (x, cuantos);
+    caida.filtra (s, cuantos);
+    gananciaInicio = i;
+    gananciaFin = i + cuantos;
 }
 
 void Motor::cargaBandas (int i, int n, bool mono) noexcept
@@ -406,7 +445,7 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
         if (++e == largoAnillo)
             e = 0;
     }
-    trozoFin = 0;
+    trozoFin = gananciaFin = 0;
 
     const double* fuenteL = scL != nullptr ? scL : L;
     const double* fuenteR = scL != nullptr ? scR : (mono ? L : R);
@@ -469,8 +508,6 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             llano = !suavizando && objetivosLlanos;
         }
 
-        const double entL = L[i];
-        const double entR = mono ? entL : R[i];
         const int iSeco = indiceAnillo (lookEnUso);
         const double dL = anilloL[(size_t)iSeco];
         const double dR = anilloR[(size_t)iSeco];
@@ -503,13 +540,11 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
         }
         else
         {
-            const bool hit = golpe.paso (conSigno (detectar, xL, xR));
-            const double s = ruta == Ruta::All   ? (std::abs (entR) > std::abs (entL) ? entR : entL)
-                             : ruta == Ruta::L   ? entL
-                             : ruta == Ruta::R   ? entR
-                             : ruta == Ruta::Mid ? (entL + entR) * 0.5
-                                                 : (entL - entR) * 0.5;
-            caida.paso (s, hit, golpe.nivelDb(), golpe.umbralEf());
+            if (i >= gananciaFin)
+                cargaGanancia (i, n, L, R, mono, detectar);
+            const int jg = i - gananciaInicio;
+            const bool hit = golpe.decide (jg);
+            caida.decae (jg, hit, golpe.nivelDb(), golpe.umbralEf());
             std::copy_n (caida.ganancias(), 4, gananciasBanda);
             detectorDbMax = std::max (detectorDbMax, golpe.nivelDb());
 

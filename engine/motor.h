@@ -108,6 +108,10 @@ private:
     void configuraBateria() noexcept;
     int indiceAnillo (int retardo) const noexcept;
     void cargaBandas (int i, int n, bool mono) noexcept;
+    void cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
+
+    // The hit detector's and the decay's filtered piece covers the block's samples gananciaInicio ... gananciaFin - 1.
+    int gananciaInicio = 0, gananciaFin = 0;
 
     // The splitter's current piece covers the block's samples trozoInicio ... trozoFin - 1.
     int trozoInicio = 0, trozoFin = 0;

@@ -1,5 +1,9 @@
 #include "processor/vorkel_processor.h"
 
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
 namespace
 {
 constexpr double kRespaldoFs = 48000.0;   // Hz, when the host gives no usable rate
@@ -30,14 +34,20 @@ bool tieneSonido (const T* x, int n) noexcept
     return false;
 }
 
-// Exact zeros only: anything else, non-finite values too, takes the full path.
+// Exact zeros of either sign only: anything else, non-finite values too, takes the full path. The bits are or-ed
+// together without an early exit, so the loop runs in vector registers.
 template <typename T>
 bool sonCeros (const T* x, int n) noexcept
 {
-    bool ceros = true;
+    using Bits = std::conditional_t<sizeof (T) == 8, std::uint64_t, std::uint32_t>;
+    Bits todos = 0;
     for (int i = 0; i < n; ++i)
-        ceros &= x[i] == T (0);
-    return ceros;
+    {
+        Bits b;
+        std::memcpy (&b, x + i, sizeof b);
+        todos |= b;
+    }
+    return (todos << 1) == 0; // the sign bit alone is a zero
 }
 
 inline float finita (double x) noexcept { return std::isfinite (x) ? (float)x : 0.0f; }
