@@ -277,6 +277,37 @@ void Motor::llenaBandas() noexcept
     }
 }
 
+void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept
+{
+    double pico = 0.0;
+    int seco = indiceAnillo (lookEnUso);
+    for (int i = 0; i < n; ++i)
+    {
+        const double nivel = detector.paso (finito (magnitud (detectar, detL[(size_t)i], detR[(size_t)i])));
+        detectorDbMax = std::max (detectorDbMax, nivel);
+        gananciaDbAhora = puerta.paso (nivel);
+        if (gananciaDbAhora != gananciaFactorDb)
+        {
+            gananciaFactorDb = gananciaDbAhora;
+            factorGanancia = Puerta::factor (gananciaDbAhora);
+        }
+        const double g = factorGanancia;
+        const double yL = g * anilloL[(size_t)seco];
+        L[i] = yL;
+        pico = std::max (pico, std::abs (yL));
+        if (!mono)
+        {
+            const double yR = g * anilloR[(size_t)seco];
+            R[i] = yR;
+            pico = std::max (pico, std::abs (yR));
+        }
+        if (++seco == largoAnillo)
+            seco = 0;
+    }
+    escritura = (int)((escritura + (std::int64_t)n) % largoAnillo);
+    picoSalida = pico;
+}
+
 void Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept
 {
     // A piece ends where a pending structural change will apply: the filters must not run past it. The fade is
@@ -476,8 +507,16 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     const bool objetivosLlanos = objMezcla == 1.0 && objFase == 1.0 && objSalida == 1.0 && objDelta == 0.0 &&
                                  objBypass == 0.0 && objEscuchar == 0.0;
     bool llano = !suavizando && objetivosLlanos;
-    double pico = 0.0;
 
+    // GENERAL on the whole image with every output stage at rest and nothing pending: the same steps without the
+    // branches that cannot be taken.
+    if (llano && modoEfectivo == General && procesarEfectivo == Ruta::All && fundido == 1.0 && !cambioPendiente)
+    {
+        bloqueGeneral (L, R, mono, detectar, n);
+        return;
+    }
+
+    double pico = 0.0;
     for (int i = 0; i < n; ++i)
     {
         if (cambioPendiente)
