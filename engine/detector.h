@@ -44,7 +44,7 @@ public:
     double envLenta = 0.0;      // linear, state
     int muestrasLenta = 0;      // samples
     int cuentaLenta = 0;        // samples, state
-    double nivelMedido = 0.0;   // linear, the level dbMedido was computed from
+    double nivelMedido = -1.0;  // the level (RMS: twice the mean square) dbMedido belongs to; -1: none
     double dbMedido = kSueloDb; // dB
 
 private:

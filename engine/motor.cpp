@@ -437,21 +437,38 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     if (n <= 0)
         return;
 
-    bool silencio = true;
-    for (int i = 0; i < n; ++i)
+    // One pass: sanitise the track, look for silence, put the whole block into the rings (the splitter then
+    // filters it a piece at a time; the rings have room for a block beyond the longest delay, so no sample still
+    // to be read is overwritten) and, without a sidechain, copy it for detection. A silent block writes the zeros
+    // that the idle shortcut would write.
+    const bool conSc = scL != nullptr;
+    double bits = 0.0; // |sample| summed: zero only when every sample is
+    for (int i = 0, e = escritura; i < n; ++i)
     {
-        L[i] = finito (L[i]);
-        silencio = silencio && L[i] == 0.0;
+        const double l = finito (L[i]);
+        const double r = mono ? l : finito (R[i]);
+        L[i] = l;
+        if (!mono)
+            R[i] = r;
+        anilloL[(size_t)e] = l;
+        anilloR[(size_t)e] = r;
+        if (++e == largoAnillo)
+            e = 0;
+        bits += std::abs (l) + std::abs (r);
+        if (!conSc)
+        {
+            detL[(size_t)i] = l;
+            detR[(size_t)i] = r;
+        }
     }
-    if (!mono)
+    bool silencio = bits == 0.0;
+    if (conSc)
         for (int i = 0; i < n; ++i)
         {
-            R[i] = finito (R[i]);
-            silencio = silencio && R[i] == 0.0;
+            detL[(size_t)i] = finito (scL[i]);
+            detR[(size_t)i] = finito (scR[i]);
+            silencio = silencio && detL[(size_t)i] == 0.0 && detR[(size_t)i] == 0.0;
         }
-    if (scL != nullptr)
-        for (int i = 0; i < n && silencio; ++i)
-            silencio = finito (scL[i]) == 0.0 && finito (scR[i]) == 0.0;
 
     if (!silencio)
     {
@@ -466,25 +483,7 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             return;
         }
     }
-
-    // The whole block goes into the rings first: the splitter then filters it a piece at a time. The ring has
-    // room for a block beyond the longest delay, so no sample still to be read is overwritten.
-    for (int i = 0, e = escritura; i < n; ++i)
-    {
-        anilloL[(size_t)e] = L[i];
-        anilloR[(size_t)e] = mono ? L[i] : R[i];
-        if (++e == largoAnillo)
-            e = 0;
-    }
     trozoFin = gananciaFin = 0;
-
-    const double* fuenteL = scL != nullptr ? scL : L;
-    const double* fuenteR = scL != nullptr ? scR : (mono ? L : R);
-    for (int i = 0; i < n; ++i)
-    {
-        detL[(size_t)i] = finito (fuenteL[i]);
-        detR[(size_t)i] = finito (fuenteR[i]);
-    }
 
     if (eqAjustes.on)
         eq.procesa (detL.data(), detR.data(), n);
