@@ -277,21 +277,27 @@ void Motor::llenaBandas() noexcept
     }
 }
 
+inline double Motor::gananciaGeneral (int detectar, double xL, double xR) noexcept
+{
+    const double nivel = detector.paso (finito (magnitud (detectar, xL, xR)));
+    detectorDbMax = std::max (detectorDbMax, nivel);
+    gananciaDbAhora = puerta.paso (nivel);
+    // A settled gain keeps its factor.
+    if (gananciaDbAhora != gananciaFactorDb)
+    {
+        gananciaFactorDb = gananciaDbAhora;
+        factorGanancia = Puerta::factor (gananciaDbAhora);
+    }
+    return factorGanancia;
+}
+
 void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept
 {
     double pico = 0.0;
     int seco = indiceAnillo (lookEnUso);
     for (int i = 0; i < n; ++i)
     {
-        const double nivel = detector.paso (finito (magnitud (detectar, detL[(size_t)i], detR[(size_t)i])));
-        detectorDbMax = std::max (detectorDbMax, nivel);
-        gananciaDbAhora = puerta.paso (nivel);
-        if (gananciaDbAhora != gananciaFactorDb)
-        {
-            gananciaFactorDb = gananciaDbAhora;
-            factorGanancia = Puerta::factor (gananciaDbAhora);
-        }
-        const double g = factorGanancia;
+        const double g = gananciaGeneral (detectar, detL[(size_t)i], detR[(size_t)i]);
         const double yL = g * anilloL[(size_t)seco];
         L[i] = yL;
         pico = std::max (pico, std::abs (yL));
@@ -563,16 +569,7 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
         double PL, PR; // processed component (PR only for ALL)
         if (modoEfectivo == General)
         {
-            const double nivel = detector.paso (finito (magnitud (detectar, xL, xR)));
-            detectorDbMax = std::max (detectorDbMax, nivel);
-            gananciaDbAhora = puerta.paso (nivel);
-            // A settled gain keeps its factor.
-            if (gananciaDbAhora != gananciaFactorDb)
-            {
-                gananciaFactorDb = gananciaDbAhora;
-                factorGanancia = Puerta::factor (gananciaDbAhora);
-            }
-            const double g = factorGanancia;
+            const double g = gananciaGeneral (detectar, xL, xR);
             PL = g * (ruta == Ruta::All ? dL : P0);
             PR = g * dR;
         }

@@ -109,6 +109,8 @@ private:
     int indiceAnillo (int retardo) const noexcept;
     void cargaBandas (int i, int n, bool mono) noexcept;
     void bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept;
+    // GENERAL: detector and gate for one sample of the detection signal; the linear gain.
+    double gananciaGeneral (int detectar, double xL, double xR) noexcept;
     void cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
 
     // The hit detector's and the decay's filtered piece covers the block's samples gananciaInicio ... gananciaFin - 1.
