@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -49,7 +50,7 @@ void ponTasa (benchmark::State& state)
         benchmark::Counter (static_cast<double> (state.iterations()) * kMuestras / kFs, benchmark::Counter::kIsRate);
 }
 
-// The splitter alone, stereo, with four different gains so that all three dot products run.
+// The splitter alone, stereo, a piece at a time, with four different gains so that all three filters run.
 void BM_BandasEstereo (benchmark::State& state)
 {
     ad::Bandas bandas;
@@ -59,10 +60,13 @@ void BM_BandasEstereo (benchmark::State& state)
     for (auto _ : state)
     {
         double suma = 0.0;
-        for (int i = 0; i < kMuestras; ++i)
+        for (int i = 0; i < kMuestras; i += ad::Bandas::kTrozo)
         {
-            suma += bandas.procesa (0, l[static_cast<size_t> (i)], g);
-            suma += bandas.procesa (1, r[static_cast<size_t> (i)], g);
+            const int n = std::min (ad::Bandas::kTrozo, kMuestras - i);
+            bandas.carga (0, l.data() + i, n);
+            bandas.carga (1, r.data() + i, n);
+            for (int j = 0; j < n; ++j)
+                suma += bandas.mezcla (0, j, g) + bandas.mezcla (1, j, g);
         }
         benchmark::DoNotOptimize (suma);
     }
@@ -70,7 +74,8 @@ void BM_BandasEstereo (benchmark::State& state)
 }
 BENCHMARK (BM_BandasEstereo)->Unit (benchmark::kMillisecond);
 
-// The drum-mode gain path of one stereo instance: hit detector, band decay and both splitters.
+// The drum-mode gain path of one stereo instance: hit detector, band decay and both splitters, a piece at a time
+// as the engine runs them.
 void BM_BateriaEstereo (benchmark::State& state)
 {
     ad::MotorAjustes ajustes;
@@ -84,20 +89,31 @@ void BM_BateriaEstereo (benchmark::State& state)
     caida.configura (ajustes, ad::Kick);
     bandas.prepara (kFs);
     const std::vector<double> l = bombo(), r = ruido (3);
+    const bool conDivisor = state.range (0) != 0;
     for (auto _ : state)
     {
         double suma = 0.0;
-        for (int i = 0; i < kMuestras; ++i)
+        for (int i = 0; i < kMuestras; i += ad::Bandas::kTrozo)
         {
-            const double x = l[static_cast<size_t> (i)];
-            const bool hit = golpe.paso (x);
-            caida.paso (x, hit, golpe.nivelDb(), golpe.umbralEf());
-            suma += bandas.procesa (0, x, caida.ganancias());
-            suma += bandas.procesa (1, r[static_cast<size_t> (i)], caida.ganancias());
+            const int n = std::min (ad::Bandas::kTrozo, kMuestras - i);
+            if (conDivisor)
+            {
+                bandas.carga (0, l.data() + i, n);
+                bandas.carga (1, r.data() + i, n);
+            }
+            for (int j = 0; j < n; ++j)
+            {
+                const double x = l[static_cast<size_t> (i + j)];
+                const bool hit = golpe.paso (x);
+                caida.paso (x, hit, golpe.nivelDb(), golpe.umbralEf());
+                suma += caida.ganancias()[3];
+                if (conDivisor)
+                    suma += bandas.mezcla (0, j, caida.ganancias()) + bandas.mezcla (1, j, caida.ganancias());
+            }
         }
         benchmark::DoNotOptimize (suma);
     }
     ponTasa (state);
 }
-BENCHMARK (BM_BateriaEstereo)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BateriaEstereo)->ArgName ("divisor")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace

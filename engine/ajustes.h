@@ -3,8 +3,18 @@
 // The engine's settings record and the enumerations it stores as ints.
 // The order of every enumeration follows the matching parameter's choice list.
 
+#include <cmath>
+
 namespace ad
 {
+// 20 log10(x) for x > 0, through the natural logarithm: the C library's log is much cheaper than its log10, and
+// the two agree to a few units in the last place.
+inline double decibelios (double x) noexcept
+{
+    constexpr double kDbPorNeper = 8.685889638065036; // 20 / ln 10
+    return kDbPorNeper * std::log (x);
+}
+
 namespace Funcion
 {
     enum : int

@@ -25,125 +25,146 @@ namespace
         return suma;
     }
 
-    // Two doubles per register on any x86-64; explicit lanes keep the sums independent of reassociation.
+    // Registers of two doubles (any x86-64), four (AVX2) and eight (AVX-512). Lanes run across output samples, so
+    // every output is summed in the same order whatever the width; the wider two fuse each multiply-add, so they
+    // agree with each other bit for bit and with the two-lane sums to rounding.
     typedef double Par __attribute__ ((vector_size (16)));
-
-    inline Par carga (const double* p) noexcept
-    {
-        Par r;
-        std::memcpy (&r, p, sizeof r);
-        return r;
-    }
-
-    // The last n % 4 folded taps, one at a time.
-    template <bool con6000, bool con2000, bool con500>
-    inline void sumaCola (const double* const* t, const double* v, const double* u, int desde, int n, double& r6,
-                          double& r2, double& r5) noexcept
-    {
-        for (int i = desde; i < n; ++i)
-        {
-            const double f = v[i] + u[i];
-            if constexpr (con6000)
-                r6 += t[2][i] * f;
-            if constexpr (con2000)
-                r2 += t[1][i] * f;
-            if constexpr (con500)
-                r5 += t[0][i] * f;
-        }
-    }
-
-    // The three products without their middle tap: v runs oldest first, u newest first, so f[i] = v[i] + u[i]
-    // pairs the samples that share a tap. Only the products whose flag is set cost anything.
-    template <bool con6000, bool con2000, bool con500>
-    void sumasPlegadas (const double* const* t, const double* v, const double* u, int n, double* s) noexcept
-    {
-        const int enteros = n - n % 4;
-        double r6 = 0.0, r2 = 0.0, r5 = 0.0;
-        sumaCola<con6000, con2000, con500> (t, v, u, enteros, n, r6, r2, r5);
-
-        Par a6 = { 0.0, 0.0 }, b6 = { 0.0, 0.0 }, a2 = { 0.0, 0.0 }, b2 = { 0.0, 0.0 };
-        Par a5 = { 0.0, 0.0 }, b5 = { 0.0, 0.0 };
-        for (int i = 0; i < enteros; i += 4)
-        {
-            const Par f0 = carga (v + i) + carga (u + i);
-            const Par f1 = carga (v + i + 2) + carga (u + i + 2);
-            if constexpr (con6000)
-            {
-                a6 += carga (t[2] + i) * f0;
-                b6 += carga (t[2] + i + 2) * f1;
-            }
-            if constexpr (con2000)
-            {
-                a2 += carga (t[1] + i) * f0;
-                b2 += carga (t[1] + i + 2) * f1;
-            }
-            if constexpr (con500)
-            {
-                a5 += carga (t[0] + i) * f0;
-                b5 += carga (t[0] + i + 2) * f1;
-            }
-        }
-        const Par s6 = a6 + b6, s2 = a2 + b2, s5 = a5 + b5;
-        s[2] = (s6[0] + s6[1]) + r6;
-        s[1] = (s2[0] + s2[1]) + r2;
-        s[0] = (s5[0] + s5[1]) + r5;
-    }
-
-    // The same sums on processors with AVX, four lanes per register: lanes 0-1 accumulate exactly what a* does
-    // above and lanes 2-3 what b* does, in the same order and without fused multiply-adds, so the results are
-    // bit for bit those of the two-lane version.
     typedef double Cuatro __attribute__ ((vector_size (32)));
+    typedef double Ocho __attribute__ ((vector_size (64)));
 
-    template <bool con6000, bool con2000, bool con500>
-    __attribute__ ((target ("avx"))) void sumasPlegadasAvx (const double* const* t, const double* v, const double* u,
-                                                            int n, double* s) noexcept
+    // Inlined into each width's function, so that they compile for its registers.
+#define VORKEL_EN_LINEA inline __attribute__ ((always_inline))
+
+    template <typename V>
+    VORKEL_EN_LINEA void lee (V& r, const double* p) noexcept
     {
-        const int enteros = n - n % 4;
-        double r6 = 0.0, r2 = 0.0, r5 = 0.0;
-        sumaCola<con6000, con2000, con500> (t, v, u, enteros, n, r6, r2, r5);
-
-        Cuatro a6 = { 0.0, 0.0, 0.0, 0.0 }, a2 = a6, a5 = a6;
-        Cuatro x, y, h;
-        for (int i = 0; i < enteros; i += 4)
-        {
-            __builtin_memcpy (&x, v + i, sizeof x);
-            __builtin_memcpy (&y, u + i, sizeof y);
-            const Cuatro f = x + y;
-            if constexpr (con6000)
-            {
-                __builtin_memcpy (&h, t[2] + i, sizeof h);
-                a6 += h * f;
-            }
-            if constexpr (con2000)
-            {
-                __builtin_memcpy (&h, t[1] + i, sizeof h);
-                a2 += h * f;
-            }
-            if constexpr (con500)
-            {
-                __builtin_memcpy (&h, t[0] + i, sizeof h);
-                a5 += h * f;
-            }
-        }
-        s[2] = ((a6[0] + a6[2]) + (a6[1] + a6[3])) + r6;
-        s[1] = ((a2[0] + a2[2]) + (a2[1] + a2[3])) + r2;
-        s[0] = ((a5[0] + a5[2]) + (a5[1] + a5[3])) + r5;
+        __builtin_memcpy (&r, p, sizeof r);
     }
 
-    using Sumas = void (*) (const double* const*, const double*, const double*, int, double*) noexcept;
+    // One output of the three filters: the middle tap first, then the folded pairs from the outside in. The wide
+    // paths fuse each multiply-add explicitly, as their register lanes do.
+    template <bool fundido>
+    VORKEL_EN_LINEA void sumaUna (const double* const* t, const double* w, int mitad, int largo, double* s) noexcept
+    {
+        double a[3];
+        for (int c = 0; c < 3; ++c)
+            a[c] = t[c][mitad] * w[mitad];
+        for (int k = 0; k < mitad; ++k)
+        {
+            const double f = w[k] + w[largo - 1 - k];
+            for (int c = 0; c < 3; ++c)
+            {
+                if constexpr (fundido)
+                    a[c] = __builtin_fma (t[c][k], f, a[c]);
+                else
+                    a[c] += t[c][k] * f;
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            s[c] = a[c];
+    }
 
-    // Indexed by which products are needed: bit 0 the 6000 Hz one, bit 1 2000 Hz, bit 2 500 Hz.
-    constexpr Sumas kSumas[8] = {
-        sumasPlegadas<false, false, false>, sumasPlegadas<true, false, false>, sumasPlegadas<false, true, false>,
-        sumasPlegadas<true, true, false>,   sumasPlegadas<false, false, true>, sumasPlegadas<true, false, true>,
-        sumasPlegadas<false, true, true>,   sumasPlegadas<true, true, true>,
-    };
-    constexpr Sumas kSumasAvx[8] = {
-        sumasPlegadasAvx<false, false, false>, sumasPlegadasAvx<true, false, false>,
-        sumasPlegadasAvx<false, true, false>,  sumasPlegadasAvx<true, true, false>,
-        sumasPlegadasAvx<false, false, true>,  sumasPlegadasAvx<true, false, true>,
-        sumasPlegadasAvx<false, true, true>,   sumasPlegadasAvx<true, true, true>,
-    };
+    // The three filters over n outputs; output j sees the window w + j. Three registers of outputs per step keep
+    // the nine sums in registers.
+    template <typename V, bool fundido>
+    VORKEL_EN_LINEA void sumasTrozo (const double* const* t, const double* w, int n, int mitad,
+                                     double* const* s) noexcept
+    {
+        constexpr int kCarriles = sizeof (V) / sizeof (double);
+        constexpr int kPaso = 3 * kCarriles;
+        const int largo = 2 * mitad + 1;
+        int j = 0;
+        for (; j + kPaso <= n; j += kPaso)
+        {
+            // Named registers: arrays of vectors would live on the stack.
+            const double* p = w + j;
+            V m0, m1, m2;
+            lee (m0, p + mitad);
+            lee (m1, p + kCarriles + mitad);
+            lee (m2, p + 2 * kCarriles + mitad);
+            const double* t5 = t[0];
+            const double* t2 = t[1];
+            const double* t6 = t[2];
+            V a50 = t5[mitad] * m0, a51 = t5[mitad] * m1, a52 = t5[mitad] * m2;
+            V a20 = t2[mitad] * m0, a21 = t2[mitad] * m1, a22 = t2[mitad] * m2;
+            V a60 = t6[mitad] * m0, a61 = t6[mitad] * m1, a62 = t6[mitad] * m2;
+            const double* q = p + largo - 1;
+            for (int k = 0; k < mitad; ++k)
+            {
+                V f0, f1, f2, b0, b1, b2;
+                lee (f0, p + k);
+                lee (f1, p + kCarriles + k);
+                lee (f2, p + 2 * kCarriles + k);
+                lee (b0, q - k);
+                lee (b1, q + kCarriles - k);
+                lee (b2, q + 2 * kCarriles - k);
+                f0 += b0;
+                f1 += b1;
+                f2 += b2;
+                const double h5 = t5[k], h2 = t2[k], h6 = t6[k];
+                a50 += h5 * f0;
+                a51 += h5 * f1;
+                a52 += h5 * f2;
+                a20 += h2 * f0;
+                a21 += h2 * f1;
+                a22 += h2 * f2;
+                a60 += h6 * f0;
+                a61 += h6 * f1;
+                a62 += h6 * f2;
+            }
+            const V a[3][3] = { { a50, a51, a52 }, { a20, a21, a22 }, { a60, a61, a62 } };
+            for (int c = 0; c < 3; ++c)
+                for (int v = 0; v < 3; ++v)
+                    __builtin_memcpy (s[c] + j + v * kCarriles, &a[c][v], sizeof (V));
+        }
+        // One register of outputs at a time for what is left, in the same order.
+        for (; j + kCarriles <= n; j += kCarriles)
+        {
+            const double* p = w + j;
+            V m;
+            lee (m, p + mitad);
+            V a[3] = { t[0][mitad] * m, t[1][mitad] * m, t[2][mitad] * m };
+            const double* q = p + largo - 1;
+            for (int k = 0; k < mitad; ++k)
+            {
+                V f, b;
+                lee (f, p + k);
+                lee (b, q - k);
+                f += b;
+                a[0] += t[0][k] * f;
+                a[1] += t[1][k] * f;
+                a[2] += t[2][k] * f;
+            }
+            for (int c = 0; c < 3; ++c)
+                __builtin_memcpy (s[c] + j, &a[c], sizeof (V));
+        }
+        for (; j < n; ++j)
+        {
+            double r[3];
+            sumaUna<fundido> (t, w + j, mitad, largo, r);
+            for (int c = 0; c < 3; ++c)
+                s[c][j] = r[c];
+        }
+    }
+
+    void sumasEstrechas (const double* const* t, const double* w, int n, int mitad, double* const* s) noexcept
+    {
+        sumasTrozo<Par, false> (t, w, n, mitad, s);
+    }
+
+    __attribute__ ((target ("avx2,fma"))) void sumasAnchas (const double* const* t, const double* w, int n, int mitad,
+                                                            double* const* s) noexcept
+    {
+        sumasTrozo<Cuatro, true> (t, w, n, mitad, s);
+    }
+
+    __attribute__ ((target ("avx512f,avx2,fma"))) void sumasMuyAnchas (const double* const* t, const double* w, int n,
+                                                                       int mitad, double* const* s) noexcept
+    {
+        sumasTrozo<Ocho, true> (t, w, n, mitad, s);
+    }
+
+    bool hayFma() noexcept { return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"); }
 } // namespace
 
 void Bandas::prepara (double fsNueva)
@@ -172,19 +193,36 @@ void Bandas::prepara (double fsNueva)
             t /= suma;
     }
 
-    for (auto* v : { &historiaL, &historiaR, &inversaL, &inversaR })
-        v->assign (static_cast<size_t> (2 * largo), 0.0);
+    for (Canal& c : canales)
+    {
+        c.historia.assign (static_cast<size_t> (largo - 1 + kTrozo), 0.0);
+        for (auto& v : c.suma)
+            v.assign (static_cast<size_t> (kTrozo), 0.0);
+    }
     limpia();
 }
 
 void Bandas::limpia() noexcept
 {
-    for (auto* v : { &historiaL, &historiaR, &inversaL, &inversaR })
-        std::fill (v->begin(), v->end(), 0.0);
-    posL = posR = invL = invR = 0;
+    for (Canal& c : canales)
+    {
+        std::fill (c.historia.begin(), c.historia.end(), 0.0);
+        c.inicio = largo - 1;
+        c.n = 0;
+        c.sumado = false;
+    }
 }
 
-bool Bandas::hayAvx() noexcept { return __builtin_cpu_supports ("avx"); }
+bool Bandas::hayRegistrosAnchos() noexcept { return hayFma() && __builtin_cpu_supports ("avx512f"); }
+
+Bandas::Bandas() noexcept { usaRegistrosAnchos (true); }
+
+void Bandas::usaRegistrosAnchos (bool si) noexcept
+{
+    sumas = si && hayRegistrosAnchos() ? sumasMuyAnchas : hayFma() ? sumasAnchas : sumasEstrechas;
+}
+
+void Bandas::usaDosCarriles() noexcept { sumas = sumasEstrechas; }
 
 double Bandas::dot (const double* t, const double* v, int n) noexcept
 {
@@ -207,43 +245,50 @@ double Bandas::dot (const double* t, const double* v, int n) noexcept
     return ((a0 + a4) + (a1 + a5)) + ((a2 + a6) + (a3 + a7));
 }
 
+void Bandas::carga (int canal, const double* x, int n) noexcept
+{
+    Canal& c = canales[canal];
+    // The piece goes after the previous one; when it no longer fits, the samples the filters still need move to
+    // the front.
+    int inicio = c.inicio + c.n;
+    if (inicio + n > static_cast<int> (c.historia.size()))
+    {
+        double* h = c.historia.data();
+        std::memmove (h, h + inicio - (largo - 1), sizeof (double) * static_cast<size_t> (largo - 1));
+        inicio = largo - 1;
+    }
+    std::memcpy (c.historia.data() + inicio, x, sizeof (double) * static_cast<size_t> (n));
+    c.inicio = inicio;
+    c.n = n;
+    c.sumado = false;
+}
+
+void Bandas::suma (Canal& c) noexcept
+{
+    const double* t[3] = { coefs[0].data(), coefs[1].data(), coefs[2].data() };
+    double* const s[3] = { c.suma[0].data(), c.suma[1].data(), c.suma[2].data() };
+    const double* w = c.historia.data() + c.inicio - (largo - 1); // window of the piece's first sample
+    sumas (t, w, c.n, mitad, s);
+    c.sumado = true;
+}
+
 double Bandas::procesa (int canal, double x, const double* g) noexcept
 {
-    const bool izquierdo = canal == 0;
-    double* h = izquierdo ? historiaL.data() : historiaR.data();
-    double* r = izquierdo ? inversaL.data() : inversaR.data();
-    int& pos = izquierdo ? posL : posR;
-    int& inv = izquierdo ? invL : invR;
+    carga (canal, &x, 1);
+    return mezcla (canal, 0, g);
+}
 
-    // Writing each sample twice keeps the last `largo` samples contiguous: oldest first from pos in the
-    // history, newest first from inv in the reversed one.
-    h[pos] = x;
-    h[pos + largo] = x;
-    pos = pos + 1 == largo ? 0 : pos + 1;
-    inv = inv == 0 ? largo - 1 : inv - 1;
-    r[inv] = x;
-    r[inv + largo] = x;
-    const double* ventana = h + pos;
-    const double* inversa = r + inv;
-    const double medio = ventana[mitad];
-
-    const double d6000 = g[2] - g[3];
-    const double d2000 = g[1] - g[2];
-    const double d500 = g[0] - g[1];
-    double y = g[3] * medio;
-    const int cuales = (d6000 != 0.0 ? 1 : 0) | (d2000 != 0.0 ? 2 : 0) | (d500 != 0.0 ? 4 : 0);
-    if (cuales == 0)
-        return y;
-
-    const double* t[3] = { coefs[0].data(), coefs[1].data(), coefs[2].data() };
-    double s[3];
-    (anchos ? kSumasAvx : kSumas)[cuales](t, ventana, inversa, mitad, s);
-    if (d6000 != 0.0)
-        y += d6000 * (s[2] + t[2][mitad] * medio);
-    if (d2000 != 0.0)
-        y += d2000 * (s[1] + t[1][mitad] * medio);
-    if (d500 != 0.0)
-        y += d500 * (s[0] + t[0][mitad] * medio);
-    return y;
+long Bandas::memoria() const noexcept
+{
+    size_t doubles = 0;
+    for (const auto& h : coefs)
+        doubles += h.capacity();
+    for (const Canal& c : canales)
+    {
+        doubles += c.historia.capacity();
+        for (const auto& v : c.suma)
+            doubles += v.capacity();
+    }
+    return static_cast<long> (doubles * sizeof (double));
 }
 } // namespace ad

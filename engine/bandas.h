@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace ad
@@ -8,21 +9,45 @@ namespace ad
 // exactly firMitad() samples. Two histories (left, right) share one set of taps. Audio thread only,
 // except prepara().
 //
-// The taps are symmetric, so each product folds the window onto itself first (half the multiplications),
-// and the three products share one pass over the folded window.
+// The three band signals are plain FIR filters of the input, so they are computed a piece at a time: carga()
+// takes up to kTrozo samples and mezcla() weighs each of them with its own gains. The sums run across output
+// samples (one register lane per output), folding the symmetric taps first, and only when some gain
+// difference needs them.
 class Bandas
 {
 public:
     static constexpr double kCortes[3] = { 500.0, 2000.0, 6000.0 }; // Hz
     static constexpr double kMitadSeg = 0.0032;                     // s, half length of the filters
     static constexpr double kBetaKaiser = 5.0;
+    static constexpr int kTrozo = 256; // samples per carga()
 
     // Designs the taps and sizes the histories (the only allocation), then clears them.
     void prepara (double fs);
 
     void limpia() noexcept;
 
-    // canal 0 runs the left history, 1 the right; g holds the four band gains, lows to highs.
+    // canal 0 runs the left history, 1 the right. Pushes n (1 ... kTrozo) samples; the last piece is forgotten.
+    void carga (int canal, const double* x, int n) noexcept;
+
+    // The recombined sample for the j-th sample of the last piece; g holds the four band gains, lows to highs.
+    // Products whose gain difference is 0 add exact zeros, so equal gains give the delayed sample itself.
+    double mezcla (int canal, int j, const double* g) noexcept
+    {
+        Canal& c = canales[canal];
+        const double* h = c.historia.data() + c.inicio + j;
+        const double d6000 = g[2] - g[3];
+        const double d2000 = g[1] - g[2];
+        const double d500 = g[0] - g[1];
+        const double y = g[3] * h[-mitad];
+        if (d6000 == 0.0 && d2000 == 0.0 && d500 == 0.0)
+            return y;
+        if (!c.sumado)
+            suma (c);
+        return y + d6000 * c.suma[2][static_cast<size_t> (j)] + d2000 * c.suma[1][static_cast<size_t> (j)] +
+               d500 * c.suma[0][static_cast<size_t> (j)];
+    }
+
+    // One sample in, one out: carga() of one sample, then mezcla().
     double procesa (int canal, double x, const double* g) noexcept;
 
     int firMitad() const noexcept { return mitad; }
@@ -31,21 +56,39 @@ public:
     // Low-pass taps at kCortes[corte], firLargo() of them.
     const double* taps (int corte) const noexcept { return coefs[corte].data(); }
 
-    // Four-lane registers where the processor has them (the results are the same); false forces two lanes.
-    void usaRegistrosAnchos (bool si) noexcept { anchos = si && hayAvx(); }
-    static bool hayAvx() noexcept;
+    Bandas() noexcept;
+
+    // Eight-lane registers where the processor has them (the results are the same); false forces four lanes where
+    // the processor fuses multiply-adds, else two.
+    void usaRegistrosAnchos (bool si) noexcept;
+    static bool hayRegistrosAnchos() noexcept;
+
+    // The two-lane sums every x86-64 has, without fused multiply-adds.
+    void usaDosCarriles() noexcept;
 
     // Plain dot product of n taps with a contiguous window.
     static double dot (const double* taps, const double* ventana, int n) noexcept;
 
+    // Bytes held by the histories, pieces and taps.
+    long memoria() const noexcept;
+
 private:
-    bool anchos = hayAvx();
+    struct Canal
+    {
+        std::vector<double> historia; // the last largo - 1 samples before the piece, then the piece
+        std::vector<double> suma[3];  // per cut: the low-passed piece
+        int inicio = 0;               // where the piece starts in historia
+        int n = 0;                    // samples in the piece
+        bool sumado = false;          // suma holds this piece
+    };
+
+    void suma (Canal& c) noexcept;
+
+    using Sumas = void (*) (const double* const*, const double*, int, int, double* const*) noexcept;
+    Sumas sumas = nullptr;
     int mitad = 1;
     int largo = 3;
-    std::vector<double> coefs[3];             // taps500, taps2000, taps6000
-    std::vector<double> historiaL, historiaR; // 2 * largo each: every sample written twice, oldest first
-    std::vector<double> inversaL, inversaR;   // the same samples newest first, for the symmetric fold
-    int posL = 0, posR = 0;                   // write positions of the histories
-    int invL = 0, invR = 0;                   // write positions of the reversed histories
+    std::vector<double> coefs[3]; // taps500, taps2000, taps6000
+    Canal canales[2];
 };
 } // namespace ad

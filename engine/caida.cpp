@@ -23,6 +23,7 @@ namespace
     constexpr double kDebilDb = 6.0;                     // dB under the strength mark where weak hits still reopen
     constexpr double kNunca = 1e12;                      // samples, "long ago"
     constexpr double kLn10Sobre20 = 0.11512925464970229; // ln 10 / 20: dB to natural exponent
+    constexpr int kPasosSinAncla = 1024;                 // ratio steps between direct exponentials
 } // namespace
 
 void Caida::prepara (double fsNueva)
@@ -67,9 +68,13 @@ void Caida::recalcula() noexcept
     pendiente = 1.0 / (kPendienteSeg * fs);
     decaePico = std::exp (-1.0 / (kPicoSeg * fs));
     sangradoEf = s;
+    razonComun = std::exp (-paso1 * kLn10Sobre20);
+    acumCalculado = 0.0; // the kept decay depends on the step
+    caidaComun = 1.0;
     for (int k = 0; k < 4; ++k)
     {
         abanico[k] = fila.abanico[k];
+        razonCierre[k] = std::exp (-abanico[k] * paso2 * sangradoEf * kLn10Sobre20);
         extraCalculado[k] = 0.0; // the kept closings depend on the factors
         cierre[k] = 1.0;
     }
@@ -116,16 +121,36 @@ bool Caida::cerrada() const noexcept
 
 void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) noexcept
 {
-    if (!std::isfinite (muestra))
-        muestra = 0.0;
+    filtra (&muestra, 1);
+    decae (0, golpe, nivelDb, umbralEf);
+}
 
+void Caida::filtra (const double* muestras, int n) noexcept
+{
     // The track's own energy per upper band keeps that band open while it still rings.
-    const FiltroSv::Salida r500 = filtros[0].paso (muestra);
-    const FiltroSv::Salida r2000 = filtros[1].paso (r500.altos);
-    const FiltroSv::Salida r6000 = filtros[2].paso (r2000.altos);
-    const double banda[4] = { 0.0, r2000.bajos, r6000.bajos, r6000.altos };
+    double p1 = pico[1], p2 = pico[2], p3 = pico[3];
+    for (int j = 0; j < n; ++j)
+    {
+        const double u = std::isfinite (muestras[j]) ? muestras[j] : 0.0;
+        const FiltroSv::Salida r500 = filtros[0].paso (u);
+        const FiltroSv::Salida r2000 = filtros[1].paso (r500.altos);
+        const FiltroSv::Salida r6000 = filtros[2].paso (r2000.altos);
+        p1 = std::max (std::fabs (r2000.bajos), p1 * decaePico);
+        p2 = std::max (std::fabs (r6000.bajos), p2 * decaePico);
+        p3 = std::max (std::fabs (r6000.altos), p3 * decaePico);
+        picos[1][j] = p1;
+        picos[2][j] = p2;
+        picos[3][j] = p3;
+    }
+    pico[1] = p1;
+    pico[2] = p2;
+    pico[3] = p3;
+}
+
+void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
+{
     for (int k = 1; k < 4; ++k)
-        pico[k] = std::max (std::fabs (banda[k]), pico[k] * decaePico);
+        pico[k] = picos[k][j];
 
     if (golpe)
     {
@@ -177,11 +202,22 @@ void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) n
 
     refDb = std::max (kRefSueloDb, refDb - caidaRef);
 
-    // The exponentials only change while something closes; their last values are kept to spare the work.
+    // The exponentials only change while something closes; their last values are kept to spare the work. A
+    // whole decay step is a constant ratio; the direct exponential anchors the product now and then, so that its
+    // rounding cannot build up.
     if (acumDb != acumCalculado)
     {
+        if (acumDb == acumCalculado - paso1 && pasosComun < kPasosSinAncla)
+        {
+            caidaComun *= razonComun;
+            ++pasosComun;
+        }
+        else
+        {
+            caidaComun = std::exp (acumDb * kLn10Sobre20);
+            pasosComun = 0;
+        }
         acumCalculado = acumDb;
-        caidaComun = std::exp (acumDb * kLn10Sobre20);
     }
     // At the floor the decayed part is dropped, so that a REDUCTION of -120 dB ends in true silence.
     const double g = acumDb <= kSueloDb ? lineal : lineal + (1.0 - lineal) * caidaComun;
@@ -196,18 +232,34 @@ void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) n
             cuenta[k] = 0.0;
         else
             cuenta[k] += 1.0;
-        const double extra = std::min (profundidad, std::max (0.0, cuenta[k] - gracia) * paso2) * sangradoEf;
+        const double sinTope = std::max (0.0, cuenta[k] - gracia) * paso2;
+        const double extra = std::min (profundidad, sinTope) * sangradoEf;
         if (extra != extraCalculado[k])
         {
+            // One more sample of a band that keeps closing, short of its depth, is a constant ratio too.
+            const bool unPaso = cuenta[k] == cuentaCalculada[k] + 1.0 && gracia == graciaCalculada[k] &&
+                                extraCalculado[k] > 0.0 && sinTope < profundidad && pasosCierre[k] < kPasosSinAncla;
+            if (unPaso)
+            {
+                cierre[k] *= razonCierre[k];
+                ++pasosCierre[k];
+            }
+            else
+            {
+                cierre[k] = std::exp (-abanico[k] * extra * kLn10Sobre20);
+                pasosCierre[k] = 0;
+            }
             extraCalculado[k] = extra;
-            cierre[k] = std::exp (-abanico[k] * extra * kLn10Sobre20);
         }
+        cuentaCalculada[k] = cuenta[k];
+        graciaCalculada[k] = gracia;
         if (extra > 0.0)
             objetivo[k] = g * cierre[k];
     }
 
     for (int k = 0; k < 4; ++k)
     {
+        objetivos[k] = objetivo[k];
         const double d = objetivo[k] - ganancia[k];
         if (primera || std::fabs (d) <= pendiente)
             ganancia[k] = objetivo[k];

@@ -22,8 +22,15 @@ public:
 
     void reposo() noexcept;
 
+    static constexpr int kTrozo = 256; // samples per filtra()
+
     // muestra: the undelayed track sample as routed for processing; the rest comes from the hit detector.
     void paso (double muestra, bool golpe, double nivelDb, double umbralEf) noexcept;
+
+    // The same in two halves: filtra() measures the band energies of up to kTrozo samples at once (they depend
+    // on nothing else), then decae (j, ...) runs the rest for the j-th.
+    void filtra (const double* muestras, int n) noexcept;
+    void decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept;
 
     const double* ganancias() const noexcept { return ganancia; } // linear, lows to highs
     bool cerrada() const noexcept;
@@ -32,6 +39,9 @@ public:
     void decaeReposo (int n) noexcept;
 
     double acumuladoDb() const noexcept { return acumDb; }
+    double suelo() const noexcept { return lineal; }                    // linear floor
+    double extraDb (int k) const noexcept { return extraCalculado[k]; } // dB, extra closing of band k
+    double objetivo (int k) const noexcept { return objetivos[k]; }     // linear, band k's gain before the slew
     double referenciaDb() const noexcept { return refDb; }
 
 private:
@@ -73,18 +83,28 @@ private:
     double golpeDb = kRefSueloDb; // dB
     bool fuerte = false;
     bool primera = true;
-    double factor = 1.0;                         // 0 ... 1
-    double ventanaBanda = 0.0;                   // samples
-    double gracia = 0.0;                         // samples
-    double cuenta[4] = {};                       // samples, per upper band (index 0 unused)
-    double pico[4] = {};                         // linear, per upper band
-    double picoGolpe[4] = {};                    // linear, per upper band
-    double ganancia[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear
+    double factor = 1.0;                          // 0 ... 1
+    double ventanaBanda = 0.0;                    // samples
+    double gracia = 0.0;                          // samples
+    double cuenta[4] = {};                        // samples, per upper band (index 0 unused)
+    double pico[4] = {};                          // linear, per upper band
+    double picos[4][kTrozo] = {};                 // linear, per upper band: the measured piece
+    double picoGolpe[4] = {};                     // linear, per upper band
+    double ganancia[4] = { 1.0, 1.0, 1.0, 1.0 };  // linear
+    double objetivos[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear, the last targets
 
     // Last exponentials and the exponents they were computed for
     double acumCalculado = 0.0;                // dB
     double caidaComun = 1.0;                   // linear
     double extraCalculado[4] = {};             // dB
     double cierre[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear
+
+    // Constant-ratio steps of the exponentials: one decay step, and one more sample of a closing band
+    double razonComun = 1.0;                        // linear per step
+    double razonCierre[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear per sample
+    int pasosComun = 0;                             // ratio steps since the last direct exponential
+    int pasosCierre[4] = {};
+    double cuentaCalculada[4] = {}; // samples: cuenta and gracia when cierre was last brought up to date
+    double graciaCalculada[4] = {};
 };
 } // namespace ad

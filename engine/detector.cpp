@@ -57,12 +57,15 @@ void Detector::set (int tipoNuevo, double ventanaMsNueva) noexcept
 {
     tipo = tipoNuevo;
     ventanaMs = ventanaMsNueva;
+    nivelMedido = -1.0; // another kind measures another quantity
     recalcula();
 }
 
 void Detector::reinicia() noexcept
 {
     envPico = mediaCuadrados = envRapida = envLenta = 0.0;
+    nivelMedido = -1.0;
+    dbMedido = kSueloDb;
     cuentaPico = cuentaRapida = cuentaLenta = 0;
 }
 
@@ -91,9 +94,21 @@ double Detector::paso (double x) noexcept
     switch (tipo)
     {
         case Rms:
+        {
+            // A steady sine reads its peak, sqrt (2 * mean of squares); in dB that is half the dB of the square,
+            // so no square root is taken.
             mediaCuadrados += (x * x - mediaCuadrados) * (1.0 - coefRms);
-            nivel = std::sqrt (2.0 * mediaCuadrados); // a steady sine reads its peak
-            break;
+            const double cuadrado = 2.0 * mediaCuadrados;
+            if (!(cuadrado >= kNivelMinimo * kNivelMinimo))
+                return kSueloDb;
+            if (cuadrado != nivelMedido)
+            {
+                nivelMedido = cuadrado;
+                const double db = 0.5 * decibelios (cuadrado);
+                dbMedido = std::isfinite (db) ? db : kSueloDb;
+            }
+            return dbMedido;
+        }
 
         case Transient:
             sigue (x, envRapida, cuentaRapida, coefAtaqueRapida, coefSoltarRapida, muestrasRapida);
@@ -118,7 +133,13 @@ double Detector::paso (double x) noexcept
 
     if (!(nivel >= kNivelMinimo))
         return kSueloDb;
-    const double db = 20.0 * std::log10 (nivel);
-    return std::isfinite (db) ? db : kSueloDb;
+    // A held or settled level needs no new logarithm.
+    if (nivel != nivelMedido)
+    {
+        nivelMedido = nivel;
+        const double db = decibelios (nivel);
+        dbMedido = std::isfinite (db) ? db : kSueloDb;
+    }
+    return dbMedido;
 }
 } // namespace ad

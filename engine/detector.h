@@ -41,9 +41,11 @@ public:
     int muestrasRapida = 0; // samples
     int cuentaRapida = 0;   // samples, state
     double coefAtaqueLenta = 0.0, coefSoltarLenta = 0.0;
-    double envLenta = 0.0; // linear, state
-    int muestrasLenta = 0; // samples
-    int cuentaLenta = 0;   // samples, state
+    double envLenta = 0.0;      // linear, state
+    int muestrasLenta = 0;      // samples
+    int cuentaLenta = 0;        // samples, state
+    double nivelMedido = -1.0;  // the level (RMS: twice the mean square) dbMedido belongs to; -1: none
+    double dbMedido = kSueloDb; // dB
 
 private:
     void recalcula() noexcept;

@@ -95,11 +95,24 @@ void Golpe::decaeReposo (int n) noexcept
 
 bool Golpe::paso (double x) noexcept
 {
-    if (!std::isfinite (x))
-        x = 0.0;
+    filtra (&x, 1);
+    return decide (0);
+}
 
-    banda = pasaBajos.paso (pasaAltos.paso (x).altos).bajos;
-    bajo = bajo2.paso (bajo1.paso (x).bajos).bajos;
+void Golpe::filtra (const double* x, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const double u = std::isfinite (x[j]) ? x[j] : 0.0;
+        bandas[j] = pasaBajos.paso (pasaAltos.paso (u).altos).bajos;
+        bajos[j] = bajo2.paso (bajo1.paso (u).bajos).bajos;
+    }
+}
+
+bool Golpe::decide (int j) noexcept
+{
+    banda = bandas[j];
+    bajo = bajos[j];
     const double absBanda = std::fabs (banda);
     const double absBajo = std::fabs (bajo);
 
@@ -117,7 +130,7 @@ bool Golpe::paso (double x) noexcept
     if (env != envMedido)
     {
         envMedido = env;
-        nivel = 20.0 * std::log10 (std::max (env, kMinLineal));
+        nivel = env > kMinLineal ? decibelios (env) : kSueloDb;
     }
     const double subida = nivel - base;
 
@@ -149,7 +162,7 @@ bool Golpe::paso (double x) noexcept
             golpe = true;
         }
         else if (--cuentaVentana == 0)
-            golpe = decide();
+            golpe = decideVentana();
     }
     else
     {
@@ -218,7 +231,7 @@ void Golpe::abreVentana (double absBajo, double absBanda) noexcept
     cuentaVentana = muestrasVentana;
 }
 
-bool Golpe::decide() noexcept
+bool Golpe::decideVentana() noexcept
 {
     if (nivel <= umbralEfectivo - margenFinal)
     {

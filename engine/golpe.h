@@ -87,8 +87,15 @@ public:
 
     void reposo() noexcept;
 
+    static constexpr int kTrozo = 256; // samples per filtra()
+
     // Signed detection sample in; true when a hit fires on this sample.
     bool paso (double x) noexcept;
+
+    // The same in two halves: filtra() runs the band filters over up to kTrozo samples at once (they depend on
+    // nothing else, so consecutive samples overlap in the processor), then decide (j) runs the rest for the j-th.
+    void filtra (const double* x, int n) noexcept;
+    bool decide (int j) noexcept;
 
     double nivelDb() const noexcept { return nivel; }
     double umbralEf() const noexcept { return umbralEfectivo; }
@@ -104,7 +111,7 @@ public:
 
 private:
     void abreVentana (double absBajo, double absBanda) noexcept;
-    bool decide() noexcept;
+    bool decideVentana() noexcept;
     bool pruebaDeSangrado() noexcept;
 
     // Configuration
@@ -148,7 +155,9 @@ private:
     int cuentaPost = 0;             // samples
     bool armado = true;
     bool rechazado = false;
-    double banda = 0.0; // last hit-band sample
-    double bajo = 0.0;  // last sample under 120 Hz
+    double banda = 0.0;         // last hit-band sample
+    double bajo = 0.0;          // last sample under 120 Hz
+    double bandas[kTrozo] = {}; // the filtered piece: hit band
+    double bajos[kTrozo] = {};  // and under 120 Hz
 };
 } // namespace ad

@@ -46,29 +46,68 @@ namespace
         }
     }
 
-    // Both channels in one loop: two independent recursions keep the pipeline busy.
+    // Both channels, every section per sample: each section's recursion depends only on its own past, so the
+    // processor overlaps the sections of consecutive samples instead of waiting on one recursion at a time.
+    // Every section sees the same operations in the same order as running the sections one after another. The
+    // number of sections is fixed at compile time so that the states stay in registers.
+    template <int kSecciones>
     void cascadaEstereo (const Biquads& bq, Estado& z, double* L, double* R, int n) noexcept
     {
-        for (int k = 0; k < bq.count; ++k)
+        double c[kSecciones][5], e[kSecciones][4];
+        for (int k = 0; k < kSecciones; ++k)
         {
-            const double b0 = bq.s[k][0], b1 = bq.s[k][1], b2 = bq.s[k][2], a1 = bq.s[k][3], a2 = bq.s[k][4];
-            double l1 = z[k][0][0], l2 = z[k][0][1], r1 = z[k][1][0], r2 = z[k][1][1];
-            for (int i = 0; i < n; ++i)
+            for (int j = 0; j < 5; ++j)
+                c[k][j] = bq.s[k][j];
+            e[k][0] = z[k][0][0];
+            e[k][1] = z[k][0][1];
+            e[k][2] = z[k][1][0];
+            e[k][3] = z[k][1][1];
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            double xl = L[i], xr = R[i];
+            for (int k = 0; k < kSecciones; ++k)
             {
-                const double xl = L[i], xr = R[i];
-                const double yl = b0 * xl + l1;
-                const double yr = b0 * xr + r1;
-                l1 = b1 * xl - a1 * yl + l2;
-                r1 = b1 * xr - a1 * yr + r2;
-                l2 = b2 * xl - a2 * yl;
-                r2 = b2 * xr - a2 * yr;
-                L[i] = yl;
-                R[i] = yr;
+                const double yl = c[k][0] * xl + e[k][0];
+                const double yr = c[k][0] * xr + e[k][2];
+                e[k][0] = c[k][1] * xl - c[k][3] * yl + e[k][1];
+                e[k][2] = c[k][1] * xr - c[k][3] * yr + e[k][3];
+                e[k][1] = c[k][2] * xl - c[k][4] * yl;
+                e[k][3] = c[k][2] * xr - c[k][4] * yr;
+                xl = yl;
+                xr = yr;
             }
-            z[k][0][0] = l1;
-            z[k][0][1] = l2;
-            z[k][1][0] = r1;
-            z[k][1][1] = r2;
+            L[i] = xl;
+            R[i] = xr;
+        }
+        for (int k = 0; k < kSecciones; ++k)
+        {
+            z[k][0][0] = e[k][0];
+            z[k][0][1] = e[k][1];
+            z[k][1][0] = e[k][2];
+            z[k][1][1] = e[k][3];
+        }
+    }
+
+    void cascadaEstereo (const Biquads& bq, Estado& z, double* L, double* R, int n) noexcept
+    {
+        static_assert (kMaxSections == 4, "one case per possible number of sections");
+        switch (bq.count)
+        {
+            case 1:
+                cascadaEstereo<1> (bq, z, L, R, n);
+                break;
+            case 2:
+                cascadaEstereo<2> (bq, z, L, R, n);
+                break;
+            case 3:
+                cascadaEstereo<3> (bq, z, L, R, n);
+                break;
+            case 4:
+                cascadaEstereo<4> (bq, z, L, R, n);
+                break;
+            default:
+                break;
         }
     }
 } // namespace
@@ -120,6 +159,7 @@ void IirEngine::prepara (double frecuenciaMuestreo)
     posTramo = 0;
     nActivas = 0;
     primera = true;
+    quieto = false;
 }
 
 void IirEngine::reinicia() noexcept
@@ -133,6 +173,7 @@ void IirEngine::reinicia() noexcept
     }
     posTramo = 0;
     primera = true;
+    quieto = false;
 }
 
 void IirEngine::set (const Curve& curve) noexcept
@@ -156,6 +197,7 @@ double IirEngine::lnFrecuencia (int banda) const noexcept
 
 void IirEngine::aplica (int i, const Band& b) noexcept
 {
+    quieto = false;
     Ranura& r = bandas[i];
     const bool campana = b.type == kBell;
     const Clave clave{ b.type, campana ? 0 : b.slope, placementValido (b.placement), campana || b.on };
@@ -234,11 +276,18 @@ void IirEngine::disena (Ranura& r) noexcept
 
 void IirEngine::pasoGlide() noexcept
 {
+    // A step that changed nothing means every band has reached its target: the next ones would change nothing
+    // either, until set() gives new targets.
+    if (quieto)
+        return;
+    bool cambio = false;
     for (auto& r : bandas)
     {
+        const Valores antes = r.actual;
         acerca (r.actual.lnFreq, r.objetivo.lnFreq, kGlide, kSnapLn);
         acerca (r.actual.lnQ, r.objetivo.lnQ, kGlide, kSnapLn);
         acerca (r.actual.gainDb, r.objetivo.gainDb, kGlide, kSnapDb);
+        cambio |= !(r.actual == antes);
 
         if (!r.clave.on || (r.clave.type == kBell && r.actual.gainDb == 0.0))
         {
@@ -246,14 +295,17 @@ void IirEngine::pasoGlide() noexcept
             {
                 r.juegoActual.activo = false;
                 r.juegoActual.limpia();
+                cambio = true;
             }
         }
         else if (!r.juegoActual.activo || !r.coefValidos || !(r.actual == r.disenado))
         {
             disena (r);
+            cambio = true;
         }
     }
     listaDeActivas();
+    quieto = !cambio;
 }
 
 void IirEngine::listaDeActivas() noexcept

@@ -94,6 +94,7 @@ private:
     int nActivas = 0;
     int lista[kMaxBandas]{}; // bands to run, in band order
     bool primera = true;
+    bool quieto = false; // the last glide step changed nothing
     Ranura bandas[kMaxBandas];
 };
 } // namespace fj

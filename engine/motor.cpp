@@ -105,6 +105,8 @@ void Motor::prepara (double sampleRate, int bloqueMaximo)
     anilloR.assign ((size_t)largoAnillo, 0.0);
     detL.assign ((size_t)maxBloque, 0.0);
     detR.assign ((size_t)maxBloque, 0.0);
+    for (auto& e : entradaBandas)
+        e.assign ((size_t)Bandas::kTrozo, 0.0);
     pasoFundido = 1.0 / (kFundidoSeg * fs);
 
     detector.prepara (fs);
@@ -230,6 +232,7 @@ void Motor::aplicaCambio() noexcept
 
     if (esModoBateria (modoEfectivo))
         llenaBandas();
+    gananciaFin = 0; // the next drum-mode sample measures a piece with the new settings
 }
 
 int Motor::indiceAnillo (int retardo) const noexcept
@@ -241,6 +244,7 @@ int Motor::indiceAnillo (int retardo) const noexcept
 void Motor::llenaBandas() noexcept
 {
     bandas.limpia();
+    trozoFin = 0; // the next drum-mode sample loads a piece from the refilled histories
     const double unos[4] = { 1.0, 1.0, 1.0, 1.0 };
     const int largo = 2 * bandas.firMitad() + 1;
     int i = indiceAnillo (lookBandas + largo);
@@ -273,6 +277,157 @@ void Motor::llenaBandas() noexcept
     }
 }
 
+inline double Motor::gananciaGeneral (int detectar, double xL, double xR) noexcept
+{
+    const double nivel = detector.paso (finito (magnitud (detectar, xL, xR)));
+    detectorDbMax = std::max (detectorDbMax, nivel);
+    gananciaDbAhora = puerta.paso (nivel);
+    // A settled gain keeps its factor.
+    if (gananciaDbAhora != gananciaFactorDb)
+    {
+        gananciaFactorDb = gananciaDbAhora;
+        factorGanancia = Puerta::factor (gananciaDbAhora);
+    }
+    return factorGanancia;
+}
+
+void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept
+{
+    double pico = 0.0;
+    int seco = indiceAnillo (lookEnUso);
+    for (int i = 0; i < n; ++i)
+    {
+        const double g = gananciaGeneral (detectar, detL[(size_t)i], detR[(size_t)i]);
+        const double yL = g * anilloL[(size_t)seco];
+        L[i] = yL;
+        pico = std::max (pico, std::abs (yL));
+        if (!mono)
+        {
+            const double yR = g * anilloR[(size_t)seco];
+            R[i] = yR;
+            pico = std::max (pico, std::abs (yR));
+        }
+        if (++seco == largoAnillo)
+            seco = 0;
+    }
+    escritura = (int)((escritura + (std::int64_t)n) % largoAnillo);
+    picoSalida = pico;
+}
+
+void Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept
+{
+    // A piece ends where a pending structural change will apply: the filters must not run past it. The fade is
+    // replayed with the same steps as the block loop.
+    int cuantos = std::min ({ Golpe::kTrozo, Caida::kTrozo, n - i });
+    if (cambioPendiente)
+    {
+        double f = fundido;
+        for (int k = 1; k < cuantos; ++k)
+        {
+            f -= pasoFundido;
+            if (f <= 0.0)
+            {
+                cuantos = k;
+                break;
+            }
+        }
+    }
+
+    double x[Golpe::kTrozo], s[Caida::kTrozo];
+    const int ruta = procesarEfectivo;
+    for (int j = 0; j < cuantos; ++j)
+    {
+        const int k = i + j;
+        x[j] = conSigno (detectar, detL[(size_t)k], detR[(size_t)k]);
+        const double l = L[k], r = mono ? l : R[k];
+        s[j] = ruta == Ruta::All   ? (std::abs (r) > std::abs (l) ? r : l)
+               : ruta == Ruta::L   ? l
+               : ruta == Ruta::R   ? r
+               : ruta == Ruta::Mid ? (l + r) * 0.5
+                                   : (l - r) * 0.5;
+    }
+    golpe.filtra (x, cuantos);
+    caida.filtra (s, cuantos);
+    gananciaInicio = i;
+    gananciaFin = i + cuantos;
+}
+
+void Motor::cargaBandas (int i, int n, bool mono) noexcept
+{
+    // Sample i reads the ring at escritura; the piece runs on from there, lookBandas samples back.
+    const int cuantos = std::min (Bandas::kTrozo, n - i);
+    const int ruta = procesarEfectivo;
+    double* a = entradaBandas[0].data();
+    double* b = entradaBandas[1].data();
+    int k = indiceAnillo (lookBandas);
+    for (int j = 0; j < cuantos; ++j)
+    {
+        const double l = anilloL[(size_t)k];
+        const double r = anilloR[(size_t)k];
+        switch (ruta)
+        {
+            case Ruta::All:
+                a[j] = l;
+                b[j] = r;
+                break;
+            case Ruta::L:
+                a[j] = l;
+                break;
+            case Ruta::R:
+                a[j] = r;
+                break;
+            case Ruta::Mid:
+                a[j] = (l + r) * 0.5;
+                break;
+            default:
+                a[j] = (l - r) * 0.5;
+                break;
+        }
+        if (++k == largoAnillo)
+            k = 0;
+    }
+    bandas.carga (0, a, cuantos);
+    if (ruta == Ruta::All && !mono)
+        bandas.carga (1, b, cuantos);
+    trozoInicio = i;
+    trozoFin = i + cuantos;
+}
+
+long Motor::memoria() const noexcept
+{
+    size_t doubles = anilloL.capacity() + anilloR.capacity() + detL.capacity() + detR.capacity();
+    for (const auto& e : entradaBandas)
+        doubles += e.capacity();
+    return (long)(doubles * sizeof (double)) + bandas.memoria();
+}
+
+bool Motor::puedeReposar() const noexcept
+{
+    return !cambioPendiente && fundido >= 1.0 && muestrasSilencio >= (std::int64_t)fs && picoSalida < kPicoReposo &&
+           enReposo();
+}
+
+void Motor::reposa (int n) noexcept
+{
+    // Once a whole ring length of silence has gone in, the rings hold only zeros and just the index moves.
+    if (muestrasSilencio - n < largoAnillo)
+        for (int i = 0, e = escritura; i < std::min (n, largoAnillo); ++i)
+        {
+            anilloL[(size_t)e] = anilloR[(size_t)e] = 0.0;
+            if (++e == largoAnillo)
+                e = 0;
+        }
+    escritura = (int)((escritura + (std::int64_t)n) % largoAnillo);
+    golpe.decaeReposo (n);
+    caida.decaeReposo (n);
+}
+
+void Motor::saltaSilencio (int n) noexcept
+{
+    muestrasSilencio += n;
+    reposa (n);
+}
+
 bool Motor::enReposo() const noexcept
 {
     if (esModoBateria (modoEfectivo))
@@ -288,21 +443,38 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     if (n <= 0)
         return;
 
-    bool silencio = true;
-    for (int i = 0; i < n; ++i)
+    // One pass: sanitise the track, look for silence, put the whole block into the rings (the splitter then
+    // filters it a piece at a time; the rings have room for a block beyond the longest delay, so no sample still
+    // to be read is overwritten) and, without a sidechain, copy it for detection. A silent block writes the zeros
+    // that the idle shortcut would write.
+    const bool conSc = scL != nullptr;
+    double bits = 0.0; // |sample| summed: zero only when every sample is
+    for (int i = 0, e = escritura; i < n; ++i)
     {
-        L[i] = finito (L[i]);
-        silencio = silencio && L[i] == 0.0;
+        const double l = finito (L[i]);
+        const double r = mono ? l : finito (R[i]);
+        L[i] = l;
+        if (!mono)
+            R[i] = r;
+        anilloL[(size_t)e] = l;
+        anilloR[(size_t)e] = r;
+        if (++e == largoAnillo)
+            e = 0;
+        bits += std::abs (l) + std::abs (r);
+        if (!conSc)
+        {
+            detL[(size_t)i] = l;
+            detR[(size_t)i] = r;
+        }
     }
-    if (!mono)
+    bool silencio = bits == 0.0;
+    if (conSc)
         for (int i = 0; i < n; ++i)
         {
-            R[i] = finito (R[i]);
-            silencio = silencio && R[i] == 0.0;
+            detL[(size_t)i] = finito (scL[i]);
+            detR[(size_t)i] = finito (scR[i]);
+            silencio = silencio && detL[(size_t)i] == 0.0 && detR[(size_t)i] == 0.0;
         }
-    if (scL != nullptr)
-        for (int i = 0; i < n && silencio; ++i)
-            silencio = finito (scL[i]) == 0.0 && finito (scR[i]) == 0.0;
 
     if (!silencio)
     {
@@ -311,28 +483,13 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     else
     {
         muestrasSilencio += n;
-        if (!cambioPendiente && fundido >= 1.0 && muestrasSilencio >= (std::int64_t)fs && picoSalida < kPicoReposo &&
-            enReposo())
+        if (puedeReposar())
         {
-            for (int i = 0; i < n; ++i)
-            {
-                anilloL[(size_t)escritura] = anilloR[(size_t)escritura] = 0.0;
-                if (++escritura == largoAnillo)
-                    escritura = 0;
-            }
-            golpe.decaeReposo (n);
-            caida.decaeReposo (n);
+            reposa (n);
             return;
         }
     }
-
-    const double* fuenteL = scL != nullptr ? scL : L;
-    const double* fuenteR = scL != nullptr ? scR : (mono ? L : R);
-    for (int i = 0; i < n; ++i)
-    {
-        detL[(size_t)i] = finito (fuenteL[i]);
-        detR[(size_t)i] = finito (fuenteR[i]);
-    }
+    trozoFin = gananciaFin = 0;
 
     if (eqAjustes.on)
         eq.procesa (detL.data(), detR.data(), n);
@@ -352,8 +509,19 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
                bypassSuave != objBypass || escucharSuave != objEscuchar;
     };
     bool suavizando = fueraDeObjetivo();
-    double pico = 0.0;
+    const bool objetivosLlanos = objMezcla == 1.0 && objFase == 1.0 && objSalida == 1.0 && objDelta == 0.0 &&
+                                 objBypass == 0.0 && objEscuchar == 0.0;
+    bool llano = !suavizando && objetivosLlanos;
 
+    // GENERAL on the whole image with every output stage at rest and nothing pending: the same steps without the
+    // branches that cannot be taken.
+    if (llano && modoEfectivo == General && procesarEfectivo == Ruta::All && fundido == 1.0 && !cambioPendiente)
+    {
+        bloqueGeneral (L, R, mono, detectar, n);
+        return;
+    }
+
+    double pico = 0.0;
     for (int i = 0; i < n; ++i)
     {
         if (cambioPendiente)
@@ -381,12 +549,9 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             sigue (bypassSuave, objBypass, k);
             sigue (escucharSuave, objEscuchar, k);
             suavizando = fueraDeObjetivo();
+            llano = !suavizando && objetivosLlanos;
         }
 
-        const double entL = L[i];
-        const double entR = mono ? entL : R[i];
-        anilloL[(size_t)escritura] = entL;
-        anilloR[(size_t)escritura] = entR;
         const int iSeco = indiceAnillo (lookEnUso);
         const double dL = anilloL[(size_t)iSeco];
         const double dR = anilloR[(size_t)iSeco];
@@ -404,53 +569,42 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
         double PL, PR; // processed component (PR only for ALL)
         if (modoEfectivo == General)
         {
-            const double nivel = detector.paso (finito (magnitud (detectar, xL, xR)));
-            detectorDbMax = std::max (detectorDbMax, nivel);
-            gananciaDbAhora = puerta.paso (nivel);
-            const double g = Puerta::factor (gananciaDbAhora);
+            const double g = gananciaGeneral (detectar, xL, xR);
             PL = g * (ruta == Ruta::All ? dL : P0);
             PR = g * dR;
         }
         else
         {
-            const bool hit = golpe.paso (conSigno (detectar, xL, xR));
-            const double s = ruta == Ruta::All   ? (std::abs (entR) > std::abs (entL) ? entR : entL)
-                             : ruta == Ruta::L   ? entL
-                             : ruta == Ruta::R   ? entR
-                             : ruta == Ruta::Mid ? (entL + entR) * 0.5
-                                                 : (entL - entR) * 0.5;
-            caida.paso (s, hit, golpe.nivelDb(), golpe.umbralEf());
+            if (i >= gananciaFin)
+                cargaGanancia (i, n, L, R, mono, detectar);
+            const int jg = i - gananciaInicio;
+            const bool hit = golpe.decide (jg);
+            caida.decae (jg, hit, golpe.nivelDb(), golpe.umbralEf());
             std::copy_n (caida.ganancias(), 4, gananciasBanda);
             detectorDbMax = std::max (detectorDbMax, golpe.nivelDb());
 
-            const int iBandas = indiceAnillo (lookBandas);
-            const double rL = anilloL[(size_t)iBandas];
-            const double rR = anilloR[(size_t)iBandas];
-            PR = 0.0;
-            switch (ruta)
-            {
-                case Ruta::All:
-                    PL = bandas.procesa (0, rL, gananciasBanda);
-                    if (!mono)
-                        PR = bandas.procesa (1, rR, gananciasBanda);
-                    break;
-                case Ruta::L:
-                    PL = bandas.procesa (0, rL, gananciasBanda);
-                    break;
-                case Ruta::R:
-                    PL = bandas.procesa (0, rR, gananciasBanda);
-                    break;
-                case Ruta::Mid:
-                    PL = bandas.procesa (0, (rL + rR) * 0.5, gananciasBanda);
-                    break;
-                default:
-                    PL = bandas.procesa (0, (rL - rR) * 0.5, gananciasBanda);
-                    break;
-            }
+            if (i >= trozoFin)
+                cargaBandas (i, n, mono);
+            const int j = i - trozoInicio;
+            PL = bandas.mezcla (0, j, gananciasBanda);
+            PR = ruta == Ruta::All && !mono ? bandas.mezcla (1, j, gananciasBanda) : 0.0;
         }
 
         if (++escritura == largoAnillo)
             escritura = 0;
+
+        // Every output stage at rest on both channels: the output is the processed signal itself.
+        if (llano && fundido == 1.0 && ruta == Ruta::All)
+        {
+            L[i] = PL;
+            pico = std::max (pico, std::abs (PL));
+            if (!mono)
+            {
+                R[i] = PR;
+                pico = std::max (pico, std::abs (PR));
+            }
+            continue;
+        }
 
         // Wet output (mix and phase) and the pure processed output that DELTA compares with the dry.
         const double m = mezclaSuave, p = faseSuave;

@@ -53,6 +53,14 @@ public:
 
     void llenaBandas() noexcept;
 
+    // Bytes held by the rings, the work buffers and the splitter.
+    long memoria() const noexcept;
+
+    // Idle shortcut: true when a block of exact silence would only move the rings on. saltaSilencio() then stands
+    // for bloque() on n samples of silence, whatever n.
+    bool puedeReposar() const noexcept;
+    void saltaSilencio (int n) noexcept;
+
     // Configuration
     double fs = 48000.0;
     double pasoFundido = 1.0; // per sample
@@ -95,8 +103,23 @@ public:
 
 private:
     bool enReposo() const noexcept;
+    void reposa (int n) noexcept;
     void aplicaCambio() noexcept;
     void configuraBateria() noexcept;
     int indiceAnillo (int retardo) const noexcept;
+    void cargaBandas (int i, int n, bool mono) noexcept;
+    void bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept;
+    // GENERAL: detector and gate for one sample of the detection signal; the linear gain.
+    double gananciaGeneral (int detectar, double xL, double xR) noexcept;
+    void cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
+
+    // The hit detector's and the decay's filtered piece covers the block's samples gananciaInicio ... gananciaFin - 1.
+    int gananciaInicio = 0, gananciaFin = 0;
+
+    // The splitter's current piece covers the block's samples trozoInicio ... trozoFin - 1.
+    int trozoInicio = 0, trozoFin = 0;
+    std::vector<double> entradaBandas[2]; // kTrozo routed ring samples per splitter channel
+    double gananciaFactorDb = 0.0;        // dB, the gain factorGanancia belongs to
+    double factorGanancia = 1.0;          // linear
 };
 } // namespace ad

@@ -1,5 +1,9 @@
 #include "processor/vorkel_processor.h"
 
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
 namespace
 {
 constexpr double kRespaldoFs = 48000.0;   // Hz, when the host gives no usable rate
@@ -28,6 +32,22 @@ bool tieneSonido (const T* x, int n) noexcept
         if (x[i] != T (0))
             return true;
     return false;
+}
+
+// Exact zeros of either sign only: anything else, non-finite values too, takes the full path. The bits are or-ed
+// together without an early exit, so the loop runs in vector registers.
+template <typename T>
+bool sonCeros (const T* x, int n) noexcept
+{
+    using Bits = std::conditional_t<sizeof (T) == 8, std::uint64_t, std::uint32_t>;
+    Bits todos = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        Bits b;
+        std::memcpy (&b, x + i, sizeof b);
+        todos |= b;
+    }
+    return (todos << 1) == 0; // the sign bit alone is a zero
 }
 
 inline float finita (double x) noexcept { return std::isfinite (x) ? (float)x : 0.0f; }
@@ -186,6 +206,29 @@ void VorkelAudioProcessor::procesa (juce::AudioBuffer<T>& buffer)
                 pistaSuena = tieneSonido (buffer.getReadPointer (c), total);
             if (pistaSuena)
                 silencioSidechain += total;
+        }
+    }
+
+    // Long digital silence with the gain at rest: the buffer already holds the output, zeros.
+    if (!conEditor && total > 0 && motor.preparado && motor.puedeReposar())
+    {
+        bool silencio = true;
+        for (int c = 0; c < (mono ? 1 : 2) && silencio; ++c)
+            silencio = sonCeros (buffer.getReadPointer (c), total);
+        const bool usaSc = ext && scCanales > 0;
+        for (int c = 0; c < scCanales && usaSc && silencio; ++c)
+            silencio = sonCeros (buffer.getReadPointer (primerSc + c), total);
+        if (silencio)
+        {
+            actualizaMotor (mono, scCanales == 1);
+            if (motor.puedeReposar())
+            {
+                motor.faltaSidechain = motor.ajustes.externo && scCanales == 0;
+                motor.detectorDbMax = -120.0;
+                motor.saltaSilencio (total);
+                avisoSidechain.store (motor.faltaSidechain || silencioSidechain >= limiteSilencio);
+                return;
+            }
         }
     }
 

@@ -10,6 +10,9 @@ paquetes=(
     libxcursor-dev libxext-dev libxcomposite-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth clang-format clang libclang-rt-14-dev
+    valgrind
+    # Benchmark only: the peer gate that bench/lsp_bench.cpp measures against.
+    lsp-plugins-lv2
 )
 
 falta=()

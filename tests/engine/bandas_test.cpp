@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -228,8 +229,8 @@ TEST (Bandas, SkippedProductsGiveWhatComputingThemWouldGive)
 
 TEST (Bandas, WideRegistersGiveTheSameResultsBitForBit)
 {
-    if (!ad::Bandas::hayAvx())
-        GTEST_SKIP() << "this processor has no four-lane registers";
+    if (!ad::Bandas::hayRegistrosAnchos())
+        GTEST_SKIP() << "this processor has no eight-lane registers";
 
     const double conjuntos[][4] = { { 1.0, 0.7, 0.4, 0.1 }, { 1.0, 1.0, 0.4, 0.1 }, { 0.2, 0.5, 0.5, 0.9 } };
     for (double fs : { 32000.0, 44100.0, 50000.0, 96000.0 }) // half lengths 102, 141, 160, 307: every tail length
@@ -285,4 +286,52 @@ TEST (Bandas, DotIsThePlainSumOfProducts)
             esperado += static_cast<long double> (t[static_cast<size_t> (i)]) * v[static_cast<size_t> (i)];
         EXPECT_NEAR (ad::Bandas::dot (t.data(), v.data(), n), static_cast<double> (esperado), 1e-13) << n;
     }
+}
+
+TEST (Bandas, PiecesAgreeWithTheDirectSumsAtEveryRateAndRegisterWidth)
+{
+    // Random piece sizes and random gains per sample, against the plain gain-weighted dot products, within 1e-9
+    // of full scale.
+    enum Ancho
+    {
+        dos,
+        cuatro,
+        elMasAncho
+    };
+    std::mt19937 gen (31);
+    std::uniform_real_distribution<double> u (0.0, 1.0);
+    std::uniform_int_distribution<int> tamanos (1, ad::Bandas::kTrozo);
+    for (double fs : { 44100.0, 48000.0, 96000.0 })
+        for (Ancho ancho : { dos, cuatro, elMasAncho })
+        {
+            ad::Bandas b;
+            b.prepara (fs);
+            if (ancho == dos)
+                b.usaDosCarriles();
+            else
+                b.usaRegistrosAnchos (ancho == elMasAncho);
+            const int largo = b.firLargo(), m = b.firMitad();
+            const std::vector<double> x = ruido (4000, 41);
+            std::vector<double> historia (x.size() + static_cast<size_t> (largo), 0.0);
+            std::copy (x.begin(), x.end(), historia.begin() + largo);
+            double peor = 0.0;
+            for (size_t i = 0; i < x.size();)
+            {
+                const int n = std::min (tamanos (gen), static_cast<int> (x.size() - i));
+                b.carga (0, x.data() + i, n);
+                for (int j = 0; j < n; ++j)
+                {
+                    double g[4];
+                    for (double& v : g)
+                        v = u (gen) < 0.2 ? 0.5 : u (gen); // some equal neighbours, so skipped products run too
+                    const double* ventana = historia.data() + i + static_cast<size_t> (j) + 1;
+                    double esperado = g[3] * ventana[m];
+                    for (int c = 0; c < 3; ++c)
+                        esperado += (g[c] - g[c + 1]) * ad::Bandas::dot (b.taps (c), ventana, largo);
+                    peor = std::max (peor, std::fabs (b.mezcla (0, j, g) - esperado));
+                }
+                i += static_cast<size_t> (n);
+            }
+            EXPECT_LT (peor, 1e-9) << fs << " Hz, width " << ancho;
+        }
 }

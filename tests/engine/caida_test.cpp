@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -378,4 +379,39 @@ TEST (Caida, AtRestEveryBandIsFullyClosedAndTakenWithoutSlew)
     EXPECT_EQ (g[0], lineal (-40.0));
     for (size_t k = 1; k < 4; ++k)
         EXPECT_NEAR (decibelios (g[k] / g[0]), -kAbanico[k] * 40.0, 1e-9) << k;
+}
+
+TEST (Caida, RatioStepsAgreeWithTheDirectExponentials)
+{
+    // Random settings at three rates, hits every 300 ms and LENGTH changes on the way: every band target must be
+    // the plain formula, floor + (1 - floor) * 10^(decay / 20) * 10^(-a * extra / 20), within 1e-9.
+    std::mt19937 gen (23);
+    std::uniform_real_distribution<double> u (0.0, 1.0);
+    for (int modo : { ad::Kick, ad::Snare, ad::Toms })
+        for (double fs : { 44100.0, 48000.0, 96000.0 })
+        {
+            Cadena c (modo, -20.0 - 100.0 * u (gen), 0.2 + 0.8 * u (gen), 40.0 + 400.0 * u (gen), fs);
+            const std::vector<double> golpe = tonos (0.3);
+            double peor = 0.0;
+            for (int vuelta = 0; vuelta < 4; ++vuelta)
+            {
+                for (size_t i = 0; i < golpe.size(); ++i)
+                {
+                    const double t = static_cast<double> (i) / kFs;
+                    c.paso (t < 0.03 ? golpe[i] : 0.0);
+                    const double acum = c.caida.acumuladoDb();
+                    const double piso = c.caida.suelo();
+                    const double g = acum <= ad::Caida::kSueloDb ? piso : piso + (1.0 - piso) * lineal (acum);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const double extra = c.caida.extraDb (k);
+                        const double esperado = extra > 0.0 ? g * lineal (-kAbanico[k] * extra) : g;
+                        peor = std::max (peor, std::fabs (c.caida.objetivo (k) - esperado));
+                    }
+                }
+                c.ajustes.largo = 40.0 + 400.0 * u (gen);
+                c.caida.configura (c.ajustes, modo);
+            }
+            EXPECT_LT (peor, 1e-9) << modo << " at " << fs;
+        }
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -210,5 +212,34 @@ TEST (Detector, SetKeepsTheStateWhilePreparaClearsItForTheNewRate)
     EXPECT_EQ (d.mediaCuadrados, 0.0);
     EXPECT_DOUBLE_EQ (d.coefRms, std::exp (-1.0 / (0.005 * 2.0 * kFs)));
     EXPECT_EQ (d.muestrasPico, static_cast<int> (std::lround (0.010 * 2.0 * kFs)));
+}
+
+TEST (Detector, LevelsAreTwentyLog10OfTheEnvelopeInEveryKindAndRate)
+{
+    // The levels come through the natural logarithm and are kept while the envelope holds: the plain 20 log10 of
+    // the level the state shows must agree within 1e-9 dB.
+    std::mt19937 gen (5);
+    std::uniform_real_distribution<double> u (0.0, 1.0);
+    for (double fs : { 44100.0, 48000.0, 96000.0 })
+        for (int tipo : { ad::Peak, ad::Transient, ad::Rms })
+        {
+            ad::Detector d;
+            d.set (tipo, 20.0);
+            d.prepara (fs);
+            double peor = 0.0;
+            for (int i = 0; i < 20000; ++i)
+            {
+                const double x = (i / 2000) % 2 == 0 ? u (gen) * std::exp (-6.0 * u (gen)) : 1e-4 * u (gen);
+                const double db = d.paso (x);
+                double nivel = d.envPico;
+                if (tipo == ad::Rms)
+                    nivel = std::sqrt (2.0 * d.mediaCuadrados);
+                else if (tipo == ad::Transient)
+                    nivel = d.envRapida > 1.4125375 * d.envLenta ? d.envRapida : 1e-6;
+                const double esperado = nivel < 1e-6 ? -120.0 : 20.0 * std::log10 (nivel);
+                peor = std::max (peor, std::fabs (db - esperado));
+            }
+            EXPECT_LT (peor, 1e-9) << tipo << " at " << fs;
+        }
 }
 } // namespace
