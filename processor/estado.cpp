@@ -1,5 +1,7 @@
 #include "processor/vorkel_processor.h"
 
+#include <limits>
+
 namespace
 {
 const juce::Identifier kVersion ("stateVersion");
@@ -121,35 +123,10 @@ void VorkelAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     const int largo = std::min (guardado, sizeInBytes - kCabecera);
-    const char* inicio = bytes + kCabecera;
-    if (!juce::CharPointer_UTF8::isValidString (inicio, largo))
-        return;
-
-    // On some malformed texts the framework's parser steps a few bytes past the end: let it find zeros there.
-    juce::MemoryBlock conCeros (inicio, (size_t)largo);
-    conCeros.setSize ((size_t)largo + kRelleno, true);
-    const auto* c = static_cast<const char*> (conCeros.getData());
-    const juce::String texto (juce::CharPointer_UTF8 (c), juce::CharPointer_UTF8 (c + conCeros.getSize()));
-    if (!textoAdmisible (texto))
-        return;
-
-    const auto xml = juce::parseXML (texto);
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (estado.state.getType().toString()))
-        return;
-
-    auto arbol = juce::ValueTree::fromXml (*xml);
+    auto arbol = leeArbol (bytes + kCabecera, (size_t)largo);
     if (!arbol.isValid())
         return;
 
-    // The live tree keeps the state's own type, so a root accepted in another case is saved back as "VORKEL".
-    if (arbol.getType() != estado.state.getType())
-    {
-        juce::ValueTree renombrado (estado.state.getType());
-        renombrado.copyPropertiesAndChildrenFrom (arbol, nullptr);
-        arbol = renombrado;
-    }
-
-    arbol = sanitizeState (migrateState (arbol));
     completa (arbol, getParameters());
     estado.replaceState (arbol);
 
@@ -161,6 +138,40 @@ void VorkelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     ajustesAB = {};
     ajusteActivo = 0;
     historial.clearUndoHistory();
+}
+
+juce::ValueTree VorkelAudioProcessor::leeArbol (const char* texto, size_t bytes) const
+{
+    if (texto == nullptr || bytes > (size_t)std::numeric_limits<int>::max() - kRelleno)
+        return {};
+    if (!juce::CharPointer_UTF8::isValidString (texto, (int)bytes))
+        return {};
+
+    // On some malformed texts the framework's parser steps a few bytes past the end: let it find zeros there.
+    juce::MemoryBlock conCeros (texto, bytes);
+    conCeros.setSize (bytes + kRelleno, true);
+    const auto* c = static_cast<const char*> (conCeros.getData());
+    const juce::String textoXml (juce::CharPointer_UTF8 (c), juce::CharPointer_UTF8 (c + conCeros.getSize()));
+    if (!textoAdmisible (textoXml))
+        return {};
+
+    const auto xml = juce::parseXML (textoXml);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (estado.state.getType().toString()))
+        return {};
+
+    auto arbol = juce::ValueTree::fromXml (*xml);
+    if (!arbol.isValid())
+        return {};
+
+    // The live tree keeps the state's own type, so a root accepted in another case is saved back as "VORKEL".
+    if (arbol.getType() != estado.state.getType())
+    {
+        juce::ValueTree renombrado (estado.state.getType());
+        renombrado.copyPropertiesAndChildrenFrom (arbol, nullptr);
+        arbol = renombrado;
+    }
+
+    return sanitizeState (migrateState (arbol));
 }
 
 juce::ValueTree VorkelAudioProcessor::migrateState (juce::ValueTree tree) const

@@ -4,19 +4,12 @@
 
 using prueba::pon;
 using prueba::valor;
+using prueba::valores;
 using prueba::vuelca;
 
 namespace
 {
 constexpr double kCerca = 1e-3; // plain units: snapping to a 0.1 step in float arithmetic
-
-std::vector<float> valores (const VorkelAudioProcessor& p)
-{
-    std::vector<float> v;
-    for (auto* q : p.getParameters())
-        v.push_back (valor (p, dynamic_cast<juce::RangedAudioParameter*> (q)->getParameterID()));
-    return v;
-}
 
 // Values compared within float rounding, as a normalised round trip leaves them.
 void esperaCerca (const std::vector<float>& a, const std::vector<float>& b)

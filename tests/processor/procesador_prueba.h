@@ -19,6 +19,15 @@ inline float valor (const VorkelAudioProcessor& p, const juce::String& id)
     return p.estado.getRawParameterValue (id)->load();
 }
 
+// Every parameter's plain value, in host order.
+inline std::vector<float> valores (const VorkelAudioProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* q : p.getParameters())
+        v.push_back (valor (p, dynamic_cast<juce::RangedAudioParameter*> (q)->getParameterID()));
+    return v;
+}
+
 // Copies the parameter values into the tree, as the parameter state's timer would.
 inline void vuelca (VorkelAudioProcessor& p) { p.estado.copyState(); }
 
