@@ -1,5 +1,7 @@
 #include "processor/vorkel_processor.h"
 
+#include "editor/vorkel_editor.h"
+
 namespace
 {
 constexpr double kRespaldoFs = 48000.0;   // Hz, when the host gives no usable rate
@@ -292,10 +294,7 @@ int VorkelAudioProcessor::leerColumnas (Columna* destino, int maximo) noexcept
     return colaColumnas.lee (destino, maximo);
 }
 
-juce::AudioProcessorEditor* VorkelAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* VorkelAudioProcessor::createEditor() { return new VorkelAudioProcessorEditor (*this); }
 
 float param (const VorkelAudioProcessor& processor, const juce::String& id)
 {
