@@ -2,70 +2,14 @@
 #include "editor/vorkel_editor.h"
 #include "processor/vorkel_processor.h"
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-#include <pthread.h>
+#include "vigilancia.h"
 
-#include <cstdlib>
-#include <new>
+#include <gtest/gtest.h>
+
 #include <thread>
 
 namespace
 {
-thread_local bool vigilando = false;
-thread_local int asignaciones = 0;
-thread_local int cerrojos = 0;
-
-void* asigna (std::size_t n)
-{
-    if (vigilando)
-        ++asignaciones;
-    if (void* p = std::malloc (n == 0 ? 1 : n))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t n) { return asigna (n); }
-void* operator new[] (std::size_t n) { return asigna (n); }
-void* operator new (std::size_t n, const std::nothrow_t&) noexcept
-{
-    if (vigilando)
-        ++asignaciones;
-    return std::malloc (n == 0 ? 1 : n);
-}
-void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept
-{
-    if (vigilando)
-        ++asignaciones;
-    return std::malloc (n == 0 ? 1 : n);
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
-{
-    using Real = int (*) (pthread_mutex_t*);
-    static Real real = reinterpret_cast<Real> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-    if (vigilando)
-        ++cerrojos;
-    return real (m);
-}
-
-namespace
-{
-struct Vigilancia
-{
-    Vigilancia()
-    {
-        asignaciones = cerrojos = 0;
-        vigilando = true;
-    }
-    ~Vigilancia() { vigilando = false; }
-};
-
 void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPlano)
 {
     auto* q = p.estado.getParameter (id);
