@@ -1,4 +1,5 @@
 // The whole callback as a host drives it: 48 kHz, stereo, 512-sample blocks.
+#include "bench/golpes.h"
 #include "tests/processor/procesador_prueba.h"
 
 #include <benchmark/benchmark.h>
@@ -24,17 +25,8 @@ void procesaBloques (benchmark::State& state)
     pon (p, pid::eqC2Db, -6.0f);
     pon (p, pid::sangrado, 50.0f);
 
-    // A decaying hit every 250 ms over a noise floor: the gate and the bands keep moving.
     constexpr int kLargo = 48000;
-    juce::AudioBuffer<float> senal (2, kLargo);
-    juce::Random azar (3);
-    for (int i = 0; i < kLargo; ++i)
-    {
-        const int fase = i % 12000;
-        const double golpe = std::exp (-fase / 2400.0) * std::sin (0.02 * fase);
-        for (int c = 0; c < 2; ++c)
-            senal.setSample (c, i, (float)(0.5 * golpe + 0.001 * (azar.nextDouble() - 0.5)));
-    }
+    const auto senal = golpesSobreRuido (kLargo);
 
     juce::AudioBuffer<float> b (2, kBloque);
     juce::MidiBuffer midi;

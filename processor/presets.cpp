@@ -6,21 +6,12 @@ namespace
 {
 const juce::Identifier kPresetName ("presetName");
 const juce::Identifier kVersion ("stateVersion");
-const juce::Identifier kParam ("PARAM");
 const juce::Identifier kId ("id");
 const juce::Identifier kValue ("value");
 
 constexpr int kVersionActual = 2;
 
 bool seConserva (const juce::String& id) { return id == pid::bypass || id == pid::delta; }
-
-juce::ValueTree primerParam (const juce::ValueTree& tree, const juce::String& id)
-{
-    for (const auto& hijo : tree)
-        if (hijo.hasType (kParam) && hijo.getProperty (kId).toString() == id)
-            return hijo;
-    return {};
-}
 
 // Reads at most kBytesMax bytes; a larger file, or one that grows while it is read, is refused.
 bool leeAcotado (const juce::File& archivo, juce::MemoryBlock& datos)
@@ -118,7 +109,8 @@ bool VorkelAudioProcessor::cargaPreset (const juce::File& archivo)
         auto* conRango = dynamic_cast<juce::RangedAudioParameter*> (p);
         if (conRango == nullptr || seConserva (conRango->getParameterID()))
             continue;
-        const auto hijo = primerParam (arbol, conRango->getParameterID());
+        // Sanitised: at most one child carries the ID, and it is a PARAM.
+        const auto hijo = arbol.getChildWithProperty (kId, conRango->getParameterID());
         conRango->setValueNotifyingHost (hijo.isValid()
                                              ? conRango->convertTo0to1 ((float)(double)hijo.getProperty (kValue))
                                              : conRango->getDefaultValue());

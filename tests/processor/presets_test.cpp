@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+using prueba::alejaTodo;
+using prueba::esperaCerca;
 using prueba::pon;
 using prueba::valor;
 using prueba::valores;
@@ -28,18 +30,10 @@ struct Carpeta
 
 bool seConserva (const juce::String& id) { return id == pid::bypass || id == pid::delta; }
 
-void esperaCerca (const std::vector<float>& a, const std::vector<float>& b)
-{
-    ASSERT_EQ (a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        EXPECT_NEAR (a[i], b[i], kCerca * std::max (1.0f, std::abs (b[i]))) << "parameter " << i;
-}
-
 // A processor away from every default, with bypass and delta on and one automation move not yet in the tree.
 void preparaUsado (VorkelAudioProcessor& p)
 {
-    for (auto* q : p.getParameters())
-        q->setValueNotifyingHost (q->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+    alejaTodo (p);
     pon (p, pid::ratio, 10.0f);
     vuelca (p);
     p.historial.clearUndoHistory();

@@ -2,6 +2,8 @@
 
 #include "processor/vorkel_processor.h"
 
+#include <gtest/gtest.h>
+
 // Small helpers shared by the processor tests.
 namespace prueba
 {
@@ -26,6 +28,21 @@ inline std::vector<float> valores (const VorkelAudioProcessor& p)
     for (auto* q : p.getParameters())
         v.push_back (valor (p, dynamic_cast<juce::RangedAudioParameter*> (q)->getParameterID()));
     return v;
+}
+
+// Values compared within float rounding, as a normalised round trip leaves them (plain units, relative).
+inline void esperaCerca (const std::vector<float>& a, const std::vector<float>& b, double cerca = 1e-3)
+{
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR (a[i], b[i], cerca * std::max (1.0f, std::abs (b[i]))) << "parameter " << i;
+}
+
+// Moves every parameter to the end of its range farther from its default.
+inline void alejaTodo (VorkelAudioProcessor& p)
+{
+    for (auto* q : p.getParameters())
+        q->setValueNotifyingHost (q->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
 }
 
 // Copies the parameter values into the tree, as the parameter state's timer would.

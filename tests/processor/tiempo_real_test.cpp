@@ -65,6 +65,19 @@ void preparaBuses (VorkelAudioProcessor& p, const Bus& bus)
                                          : juce::AudioProcessor::singlePrecision);
     p.prepareToPlay (48000.0, 512);
 }
+
+// The case's mode, detector and EQ on a processor prepared for the bus, the sidechain switch following the bus.
+void ajusta (VorkelAudioProcessor& p, const Caso& c, const Bus& bus)
+{
+    preparaBuses (p, bus);
+    pon (p, pid::modo, (float)c.modo);
+    pon (p, pid::detector, (float)c.detector);
+    pon (p, pid::eqOn, c.eq ? 1.0f : 0.0f);
+    pon (p, pid::eqGraves, 1.0f);
+    pon (p, pid::eqC1, 1.0f);
+    pon (p, pid::eqC1Db, 6.0f);
+    pon (p, pid::externo, bus.sidechain > 0 ? 1.0f : 0.0f);
+}
 } // namespace
 
 TEST (TiempoReal, ProcessBlockNeverAllocatesNorLocksInAnyMode)
@@ -81,14 +94,7 @@ TEST (TiempoReal, ProcessBlockNeverAllocatesNorLocksInAnyMode)
         for (const auto& c : casos)
         {
             VorkelAudioProcessor p;
-            preparaBuses (p, bus);
-            pon (p, pid::modo, (float)c.modo);
-            pon (p, pid::detector, (float)c.detector);
-            pon (p, pid::eqOn, c.eq ? 1.0f : 0.0f);
-            pon (p, pid::eqGraves, 1.0f);
-            pon (p, pid::eqC1, 1.0f);
-            pon (p, pid::eqC1Db, 6.0f);
-            pon (p, pid::externo, bus.sidechain > 0 ? 1.0f : 0.0f);
+            ajusta (p, c, bus);
             pon (p, pid::umbral, -20.0f);
             p.editorAbierto = c.editor;
 
@@ -138,11 +144,7 @@ TEST (TiempoReal, NothingAllocatesNorLocksWithTheEditorOpen)
         for (const auto& c : casos)
         {
             VorkelAudioProcessor p;
-            preparaBuses (p, bus);
-            pon (p, pid::modo, (float)c.modo);
-            pon (p, pid::detector, (float)c.detector);
-            pon (p, pid::eqOn, c.eq ? 1.0f : 0.0f);
-            pon (p, pid::externo, bus.sidechain > 0 ? 1.0f : 0.0f);
+            ajusta (p, c, bus);
             p.avanzado = true;
             std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
             ASSERT_NE (dynamic_cast<VorkelAudioProcessorEditor*> (editor.get()), nullptr);

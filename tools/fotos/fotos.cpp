@@ -21,47 +21,25 @@ namespace
 
 const std::vector<Estado>& estados()
 {
+    using Ajustes = std::vector<std::pair<const char*, float>>;
+    // The demo's voice gate, as vorkel-render --demo plays it.
+    const Ajustes voz{ { "modo", 3 },   { "funcion", 0 }, { "detector", 2 }, { "umbral", -36 },
+                       { "ataque", 1 }, { "hold", 20 },   { "release", 60 }, { "reduccion", -40 } };
+    auto vozConEq = voz;
+    vozConEq.insert (vozConEq.end(), { { "eqOn", 1 },
+                                       { "eqGraves", 1 },
+                                       { "eqGravesHz", 120 },
+                                       { "eqC1", 1 },
+                                       { "eqC1Hz", 1200 },
+                                       { "eqC1Db", 6 },
+                                       { "eqAgudos", 1 },
+                                       { "eqAgudosHz", 9000 } });
+    const Ajustes bombo{ { "modo", 0 }, { "umbral", -30 }, { "largo", 300 }, { "sangrado", 50 }, { "reduccion", -60 } };
+
     static const std::vector<Estado> lista{
-        { "editor-general-en.png",
-          true,
-          false,
-          2.9,
-          false,
-          { { "modo", 3 },
-            { "funcion", 0 },
-            { "detector", 2 },
-            { "umbral", -36 },
-            { "ataque", 1 },
-            { "hold", 20 },
-            { "release", 60 },
-            { "reduccion", -40 } } },
-        { "editor-bombo-es.png",
-          false,
-          true,
-          3.3,
-          false,
-          { { "modo", 0 }, { "umbral", -30 }, { "largo", 300 }, { "sangrado", 50 }, { "reduccion", -60 } } },
-        { "editor-avanzado-en.png",
-          true,
-          false,
-          2.9,
-          true,
-          { { "modo", 3 },
-            { "funcion", 0 },
-            { "detector", 2 },
-            { "umbral", -36 },
-            { "ataque", 1 },
-            { "hold", 20 },
-            { "release", 60 },
-            { "reduccion", -40 },
-            { "eqOn", 1 },
-            { "eqGraves", 1 },
-            { "eqGravesHz", 120 },
-            { "eqC1", 1 },
-            { "eqC1Hz", 1200 },
-            { "eqC1Db", 6 },
-            { "eqAgudos", 1 },
-            { "eqAgudosHz", 9000 } } },
+        { "editor-general-en.png", true, false, 2.9, false, voz },
+        { "editor-bombo-es.png", false, true, 3.3, false, bombo },
+        { "editor-avanzado-en.png", true, false, 2.9, true, vozConEq },
     };
     return lista;
 }
