@@ -30,11 +30,16 @@ bool textoAdmisible (const juce::String& texto)
     if (texto.containsIgnoreCase ("<!DOCTYPE"))
         return false;
 
-    // Closing tags, comments and declarations never open a level.
+    // Closing tags, comments and declarations never open a level. A processing instruction followed by text inside
+    // an element sends the parser round in a loop for ever; a state has none but the declaration before the root.
     int elementos = 0;
     for (const char* c = texto.toRawUTF8(); *c != 0; ++c)
-        if (c[0] == '<' && c[1] != '/' && c[1] != '!' && c[1] != '?' && ++elementos > kMaxElementos)
+    {
+        if (c[0] != '<' || c[1] == '/' || c[1] == '!')
+            continue;
+        if (c[1] == '?' ? elementos > 0 : ++elementos > kMaxElementos)
             return false;
+    }
     return true;
 }
 

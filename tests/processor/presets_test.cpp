@@ -200,6 +200,7 @@ TEST (Presets, ABadPresetFileChangesNothing)
         { "a DTD", "<!DOCTYPE VORKEL [<!ENTITY a \"x&a;\">]><VORKEL>&a;</VORKEL>" },
         { "nesting deeper than any preset", hondo },
         { "invalid UTF-8", documento (param ("umbral", "-10"), "VORKEL", "presetName=\"\xff\"") },
+        { "a processing instruction followed by text", documento (param ("umbral", "-10") + "<?a?>x") },
         { "the binary wrapper of a host state", std::string ("VC2!\x10\0\0\0", 8) + documento ("") },
     };
 
