@@ -58,18 +58,23 @@ std::vector<float> esperados (const VorkelAudioProcessor& vivo, const std::vecto
     return v;
 }
 
-// After the load the editor's next click begins a step and the parameter state's timer runs: the load stays one
-// step, and undoing it brings back the values from before, automation included.
+// After the load the user's next step begins (a click, then a knob move) while the parameter state's timer runs:
+// undoing that step leaves the load in place, and undoing once more brings back the values from before the load,
+// automation included.
 void esUnSoloPaso (VorkelAudioProcessor& p, const std::vector<float>& antes)
 {
+    const auto cargado = valores (p);
     p.historial.beginNewTransaction();
+    const float salida = valor (p, pid::salida);
+    pon (p, pid::salida, salida > 0.0f ? -3.0f : 3.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
     vuelca (p);
     ASSERT_TRUE (p.historial.undo());
-    esperaCerca (valores (p), antes);
-    ASSERT_TRUE (p.historial.redo());
+    esperaCerca (valores (p), cargado);
     ASSERT_TRUE (p.historial.undo());
     esperaCerca (valores (p), antes);
+    ASSERT_TRUE (p.historial.redo());
+    esperaCerca (valores (p), cargado);
 }
 
 std::string documento (const std::string& hijos, const std::string& raiz = "VORKEL",
