@@ -3,6 +3,7 @@
 #include "bench/golpes.h"
 #include "editor/vorkel_editor.h"
 #include "tests/processor/procesador_prueba.h"
+#include "tests/x_silencioso.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,7 @@ double segundosDeCpuDelHilo()
 // modo: 0..3 as the Mode parameter; avanzado: the advanced panel open.
 void editorAbierto (benchmark::State& state)
 {
+    ignoraErroresDeX();
     juce::ScopedJuceInitialiser_GUI juce;
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
