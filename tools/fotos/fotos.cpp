@@ -37,7 +37,7 @@ const std::vector<Estado>& estados()
     const Ajustes bombo{ { "modo", 0 }, { "umbral", -30 }, { "largo", 300 }, { "sangrado", 50 }, { "reduccion", -60 } };
 
     static const std::vector<Estado> lista{
-        { "editor-general-en.png", true, false, 2.9, false, voz },
+        { "editor-general-en.png", true, false, 2.4, false, voz },
         { "editor-bombo-es.png", false, true, 3.3, false, bombo },
         { "editor-avanzado-en.png", true, false, 2.9, true, vozConEq },
     };
