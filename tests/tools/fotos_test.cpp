@@ -50,8 +50,7 @@ TEST (Fotos, EachStateShowsTheEditorAsAsked)
         {
             EXPECT_TRUE (lila > 100 && lila < 2000) << lila;
         }
-        if (e.avanzado)
-            EXPECT_EQ (img.getPixelAt (20, 700), ui::panel);
+        EXPECT_EQ (img.getPixelAt (20, 700) == ui::panel, e.avanzado);
     }
 
     setenv ("HOME", homePrevio.toRawUTF8(), 1);
