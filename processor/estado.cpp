@@ -1,12 +1,13 @@
 #include "processor/vorkel_processor.h"
 
-#include <limits>
+#include "processor/lector_xml.h"
 
 namespace
 {
 const juce::Identifier kVersion ("stateVersion");
 const juce::Identifier kAvanzado ("avanzado");
 const juce::Identifier kUiScale ("uiScale");
+const juce::Identifier kPresetName ("presetName");
 const juce::Identifier kParam ("PARAM");
 const juce::Identifier kId ("id");
 const juce::Identifier kValue ("value");
@@ -15,33 +16,25 @@ constexpr int kVersionActual = 2;
 constexpr int kModoGeneral = 3;              // choice index of GENERAL
 constexpr std::uint32_t kMagia = 0x21324356; // the framework's binary XML wrapper
 constexpr int kCabecera = 8;                 // bytes: magic number and stored length
-constexpr size_t kRelleno = 8;               // bytes of zeros after the text
 
 // The editor's scale factor.
 constexpr double kEscalaMin = 0.5, kEscalaMax = 3.0, kEscalaPorDefecto = 1.0;
 
-// A state has 41 elements. The parser and the tree recurse once per nesting level, some 400 bytes of stack each,
-// so a text with far more element tags is refused before it can exhaust the stack of the host's thread.
-constexpr int kMaxElementos = 256; // opening tags
+// What a load keeps is bounded so that every accepted state saves to a text the reader accepts again and reads
+// back to the same tree: the root's properties (those a save writes, and a few more from earlier writers), and
+// the "PARAM" elements right under the root with only their "id" and "value" (a few more whose id names no
+// parameter). Everything else is dropped.
+constexpr int kMaxPropiedadesAjenas = 32; // root properties other than the ones this program writes
+constexpr int kMaxParamsAjenos = 64;      // PARAMs whose id names no parameter
 
-// No state carries a DTD, and the parser expands a DTD's entities without bounding the recursion.
-bool textoAdmisible (const juce::String& texto)
-{
-    if (texto.containsIgnoreCase ("<!DOCTYPE"))
-        return false;
+static_assert (kMaxPropiedadesAjenas + 4 <= lectorXml::kMaxAtributos, "a saved root is read back whole");
+static_assert (1 + kNumParametros + kMaxParamsAjenos <= lectorXml::kMaxElementos, "a saved state is read back whole");
 
-    // Closing tags, comments and declarations never open a level. A processing instruction followed by text inside
-    // an element sends the parser round in a loop for ever; a state has none but the declaration before the root.
-    int elementos = 0;
-    for (const char* c = texto.toRawUTF8(); *c != 0; ++c)
-    {
-        if (c[0] != '<' || c[1] == '/' || c[1] == '!')
-            continue;
-        if (c[1] == '?' ? elementos > 0 : ++elementos > kMaxElementos)
-            return false;
-    }
-    return true;
-}
+// Each attribute saved is ' name="value"', and the writer escapes a byte of a value into at most six ("&quot;").
+constexpr size_t kPeorAtributo = 4 + lectorXml::kMaxNombre + 6 * lectorXml::kMaxValor;
+constexpr size_t kPeorGuardado = 64 + (kMaxPropiedadesAjenas + 4) * kPeorAtributo +
+                                 (size_t)(kNumParametros + kMaxParamsAjenos) * (16 + 2 * kPeorAtributo);
+static_assert (kPeorGuardado <= lectorXml::kMaxTexto, "a saved state is never too long to be read back");
 
 juce::ValueTree primerParam (const juce::ValueTree& tree, const juce::String& id)
 {
@@ -63,22 +56,6 @@ juce::ValueTree unicoParam (juce::ValueTree& tree, const juce::String& id)
             tree.removeChild (i, nullptr);
     }
     return elegido;
-}
-
-// The framework reads the first of two attributes with the same name but writes the last one back; keeping the
-// first makes the value that was checked the value that is saved.
-void atributosUnicos (juce::ValueTree& nodo)
-{
-    juce::NamedValueSet unicos;
-    for (int i = 0; i < nodo.getNumProperties(); ++i)
-        if (const auto nombre = nodo.getPropertyName (i); !unicos.contains (nombre))
-            unicos.set (nombre, nodo.getProperty (nombre));
-    if (unicos.size() == nodo.getNumProperties())
-        return;
-
-    nodo.removeAllProperties (nullptr);
-    for (const auto& p : unicos)
-        nodo.setProperty (p.name, p.value, nullptr);
 }
 
 double porDefecto (const juce::RangedAudioParameter& p)
@@ -147,33 +124,38 @@ void VorkelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 juce::ValueTree VorkelAudioProcessor::leeArbol (const char* texto, size_t bytes) const
 {
-    if (texto == nullptr || bytes > (size_t)std::numeric_limits<int>::max() - kRelleno)
-        return {};
-    if (!juce::CharPointer_UTF8::isValidString (texto, (int)bytes))
-        return {};
-
-    // On some malformed texts the framework's parser steps a few bytes past the end: let it find zeros there.
-    juce::MemoryBlock conCeros (texto, bytes);
-    conCeros.setSize (bytes + kRelleno, true);
-    const auto* c = static_cast<const char*> (conCeros.getData());
-    const juce::String textoXml (juce::CharPointer_UTF8 (c), juce::CharPointer_UTF8 (c + conCeros.getSize()));
-    if (!textoAdmisible (textoXml))
+    const auto raiz = lectorXml::lee (texto, bytes);
+    const auto tipo = estado.state.getType();
+    if (!raiz || !juce::String (raiz->nombre).equalsIgnoreCase (tipo.toString()))
         return {};
 
-    const auto xml = juce::parseXML (textoXml);
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (estado.state.getType().toString()))
-        return {};
-
-    auto arbol = juce::ValueTree::fromXml (*xml);
-    if (!arbol.isValid())
-        return {};
-
-    // The live tree keeps the state's own type, so a root accepted in another case is saved back as "VORKEL".
-    if (arbol.getType() != estado.state.getType())
+    // The tree keeps the state's own type, so a root accepted in another case is saved back as "VORKEL". Of two
+    // attributes with the same name the first counts, as the framework reads it.
+    juce::ValueTree arbol (tipo);
+    int ajenas = 0;
+    for (const auto& [nombre, valor] : raiz->atributos)
     {
-        juce::ValueTree renombrado (estado.state.getType());
-        renombrado.copyPropertiesAndChildrenFrom (arbol, nullptr);
-        arbol = renombrado;
+        const juce::Identifier id (nombre);
+        if (arbol.hasProperty (id))
+            continue;
+        const bool propia = id == kVersion || id == kAvanzado || id == kUiScale || id == kPresetName;
+        if (propia || ajenas++ < kMaxPropiedadesAjenas)
+            arbol.setProperty (id, juce::String::fromUTF8 (valor.data(), (int)valor.size()), nullptr);
+    }
+
+    int paramsAjenos = 0;
+    for (const auto& hijo : raiz->hijos)
+    {
+        if (hijo.nombre != kParam.toString())
+            continue;
+
+        juce::ValueTree param (kParam);
+        for (const auto& [nombre, valor] : hijo.atributos)
+            if (const juce::Identifier id (nombre); (id == kId || id == kValue) && !param.hasProperty (id))
+                param.setProperty (id, juce::String::fromUTF8 (valor.data(), (int)valor.size()), nullptr);
+
+        if (estado.getParameter (param.getProperty (kId).toString()) != nullptr || paramsAjenos++ < kMaxParamsAjenos)
+            arbol.appendChild (param, nullptr);
     }
 
     return sanitizeState (migrateState (arbol));
@@ -200,10 +182,6 @@ juce::ValueTree VorkelAudioProcessor::sanitizeState (juce::ValueTree tree) const
 {
     if (!tree.isValid())
         return tree;
-
-    atributosUnicos (tree);
-    for (auto hijo : tree)
-        atributosUnicos (hijo);
 
     for (auto* p : getParameters())
     {

@@ -51,11 +51,11 @@ public:
     // Analysis feed (message thread)
     int leerColumnas (Columna* destino, int maximo) noexcept;
 
-    // Saved state
+    // Saved state. leeArbol reads the XML text of a state or a user preset (UTF-8, `bytes` long) into a migrated and
+    // sanitised tree, or an invalid tree when the text is refused.
+    juce::ValueTree leeArbol (const char* texto, size_t bytes) const;
     juce::ValueTree migrateState (juce::ValueTree tree) const;
     juce::ValueTree sanitizeState (juce::ValueTree tree) const;
-    // XML text of a state or preset (UTF-8, not NUL-terminated) as a migrated, sanitised tree; invalid if refused.
-    juce::ValueTree leeArbol (const char* texto, size_t bytes) const;
 
     // A/B and resets (message thread)
     void seleccionarAB (int cual);

@@ -2,19 +2,13 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 
-// Feeds arbitrary bytes to the processor as a host's saved state. One instance lives through the whole run, so
-// each input lands on whatever the previous ones left behind, as in a host that loads project after project.
+// Feeds arbitrary bytes to the processor as a host's saved state. Every input meets a processor that is as good as
+// new: a fresh one after an input that changed it, the same one after an input that left it as it was. So a
+// failing input fails again when it is run alone.
 namespace
 {
-struct Entorno
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    VorkelAudioProcessor p;
-};
-
-Entorno* entorno = nullptr;
-
 void exige (bool condicion)
 {
     if (!condicion)
@@ -27,6 +21,16 @@ juce::MemoryBlock guarda (VorkelAudioProcessor& p)
     p.getStateInformation (mb);
     return mb;
 }
+
+struct Entorno
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<VorkelAudioProcessor> p = std::make_unique<VorkelAudioProcessor>();
+    const juce::MemoryBlock nuevo = guarda (*p); // what a fresh processor saves
+    VorkelAudioProcessor otro;                   // reloads what was saved
+};
+
+Entorno* entorno = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -40,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     if (size > (size_t)INT_MAX)
         return 0;
-    auto& p = entorno->p;
+    auto& p = *entorno->p;
     p.setStateInformation (data, (int)size);
 
     // Whatever came in, every parameter sits inside its range and the editor scale is usable.
@@ -56,14 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     exige (!p.historial.canUndo());
     exige (p.ajusteActivo == 0 && !p.ajustesAB[0].isValid() && !p.ajustesAB[1].isValid());
 
-    // A trip to B and back to A changes nothing, and what was saved loads back to the same save. Loading it last
-    // also empties the slots again for the next input, which may well be refused.
+    // Refused, or the settings of a fresh processor: nothing to undo before the next input.
     const auto a = guarda (p);
+    if (a == entorno->nuevo)
+        return 0;
+
+    // A trip to B and back to A changes nothing.
     p.seleccionarAB (1);
     p.seleccionarAB (0);
     exige (guarda (p) == a);
-    p.setStateInformation (a.getData(), (int)a.getSize());
-    exige (guarda (p) == a);
-    exige (!p.historial.canUndo());
+
+    // What was saved is accepted by another processor, which saves the same bytes. It starts from a fresh one's
+    // settings, so a refusal would show.
+    auto& otro = entorno->otro;
+    otro.setStateInformation (entorno->nuevo.getData(), (int)entorno->nuevo.getSize());
+    exige (guarda (otro) == entorno->nuevo);
+    otro.setStateInformation (a.getData(), (int)a.getSize());
+    exige (guarda (otro) == a);
+
+    entorno->p = std::make_unique<VorkelAudioProcessor>();
     return 0;
 }

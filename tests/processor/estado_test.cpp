@@ -1,5 +1,7 @@
 #include "procesador_prueba.h"
 
+#include "processor/lector_xml.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -414,4 +416,109 @@ TEST (Estado, AMalformedBlobChangesNothing)
     p.setStateInformation (nullptr, 100);
     p.setStateInformation (valido.data(), -5);
     EXPECT_TRUE (Huella (p) == antes);
+}
+
+namespace
+{
+std::string repite (const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+juce::MemoryBlock guarda (VorkelAudioProcessor& p)
+{
+    juce::MemoryBlock mb;
+    p.getStateInformation (mb);
+    return mb;
+}
+} // namespace
+
+TEST (Estado, WhatALoadKeepsIsBoundedSoThatItsSaveLoadsBackTheSame)
+{
+    // The longest values the reader takes, every byte of them escaped by the writer.
+    const std::string largo = repite ("&quot;", (int)lectorXml::kMaxValor);
+    std::string ajenas, paramsAjenos;
+    for (int i = 0; i < 40; ++i)
+        ajenas += " " + std::string (lectorXml::kMaxNombre - 2, 'p') + std::to_string (10 + i) + "=\"" + largo + "\"";
+    for (int i = 100; i < 200; ++i)
+        paramsAjenos += "<PARAM id=\"" + std::to_string (i) + largo.substr (3 * 6) + "\" value=\"" + largo + "\"/>";
+
+    const struct
+    {
+        const char* caso;
+        std::string blob;
+        int hijos, propiedadesRaiz;
+    } casos[] = {
+        { "unknown elements are dropped", estadoV2 (repite ("<a/>", 216) + param ("umbral", "-10")), 40, 3 },
+        { "unknown PARAMs are kept up to a bound", estadoV2 (paramsAjenos + param ("umbral", "-10")), 40 + 64, 3 },
+        { "earlier writers' root properties are kept up to a bound",
+          estadoV2 (param ("umbral", "-10"), ajenas.substr (1) + " presetName=\"" + largo + "\" stateVersion=\"2\""),
+          40, 32 + 4 },
+        { "a PARAM keeps only its id and value",
+          estadoV2 ("<PARAM otro=\"1\" value=\"-10\" id=\"umbral\"><PARAM id=\"salida\" value=\"3\"/></PARAM>"), 40,
+          3 },
+    };
+
+    for (const auto& c : casos)
+    {
+        VorkelAudioProcessor p;
+        const auto nuevo = guarda (p);
+        carga (p, c.blob);
+        const auto guardado = guarda (p);
+        ASSERT_NE (guardado, nuevo) << c.caso << ": accepted";
+        EXPECT_NEAR (valor (p, pid::umbral), -10.0, kCerca) << c.caso;
+        EXPECT_NEAR (valor (p, pid::salida), 0.0, kCerca) << c.caso;
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (guardado.getData(), (int)guardado.getSize());
+        ASSERT_NE (xml, nullptr) << c.caso;
+        EXPECT_EQ (xml->getNumChildElements(), c.hijos) << c.caso;
+        EXPECT_EQ (xml->getNumAttributes(), c.propiedadesRaiz) << c.caso;
+        for (auto* hijo : xml->getChildIterator())
+        {
+            EXPECT_EQ (hijo->getNumChildElements(), 0) << c.caso;
+            EXPECT_EQ (hijo->getNumAttributes(), 2) << c.caso;
+        }
+
+        VorkelAudioProcessor otro;
+        otro.setStateInformation (guardado.getData(), (int)guardado.getSize());
+        EXPECT_EQ (guarda (otro), guardado) << c.caso;
+    }
+}
+
+TEST (Estado, APresetTextReadsThroughTheSameReader)
+{
+    VorkelAudioProcessor p;
+    pon (p, pid::umbral, -22.0f);
+    auto copia = p.estado.copyState();
+    copia.setProperty ("presetName", "Mi preset, \"con comillas\" & un nombre largo", nullptr);
+    copia.setProperty ("stateVersion", 2, nullptr);
+
+    // A preset file: the framework's default text, with its declaration, indentation, attributes wrapped onto
+    // further lines, and CR LF line ends.
+    const auto texto = copia.createXml()->toString();
+    ASSERT_TRUE (texto.contains ("\r\n  <PARAM"));
+    ASSERT_TRUE (texto.contains ("\r\n        stateVersion=")) << texto.substring (0, 200);
+    const auto arbol = p.leeArbol (texto.toRawUTF8(), texto.getNumBytesAsUTF8());
+    ASSERT_TRUE (arbol.isValid());
+    EXPECT_EQ (arbol.getType().toString(), "VORKEL");
+    EXPECT_EQ ((int)arbol.getProperty ("stateVersion"), 2);
+    EXPECT_EQ (arbol.getProperty ("presetName").toString(), "Mi preset, \"con comillas\" & un nombre largo");
+    EXPECT_EQ (arbol.getNumChildren(), 40);
+    EXPECT_DOUBLE_EQ ((double)arbol.getChildWithProperty ("id", "umbral").getProperty ("value"), -22.0);
+
+    // Migrated and repaired, root tag in any case.
+    const std::string viejo = documento ("Vorkel", "", param ("modo", "4") + param ("largo", "5000"));
+    const auto migrado = p.leeArbol (viejo.data(), viejo.size());
+    ASSERT_TRUE (migrado.isValid());
+    EXPECT_EQ (migrado.getType().toString(), "VORKEL");
+    EXPECT_EQ ((int)migrado.getProperty ("stateVersion"), 2);
+    EXPECT_DOUBLE_EQ ((double)migrado.getChildWithProperty ("id", "modo").getProperty ("value"), 3.0);
+    EXPECT_DOUBLE_EQ ((double)migrado.getChildWithProperty ("id", "largo").getProperty ("value"), 4000.0);
+
+    for (const std::string& refusado : { documento ("OTRO", "", ""), "<!-- x -->" + documento ("VORKEL", "", ""),
+                                         std::string ("<VORKEL>&#x\0&\xff;</VORKEL>", 24) })
+        EXPECT_FALSE (p.leeArbol (refusado.data(), refusado.size()).isValid()) << refusado;
 }
