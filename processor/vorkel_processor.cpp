@@ -1,5 +1,6 @@
 #include "processor/vorkel_processor.h"
 
+#include "editor/vorkel_editor.h"
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -335,10 +336,7 @@ int VorkelAudioProcessor::leerColumnas (Columna* destino, int maximo) noexcept
     return colaColumnas.lee (destino, maximo);
 }
 
-juce::AudioProcessorEditor* VorkelAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* VorkelAudioProcessor::createEditor() { return new VorkelAudioProcessorEditor (*this); }
 
 float param (const VorkelAudioProcessor& processor, const juce::String& id)
 {

@@ -3,6 +3,7 @@
 #include "engine/motor.h"
 #include "processor/analisis.h"
 #include "processor/parametros.h"
+#include "processor/presets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -60,6 +61,13 @@ public:
     void seleccionarAB (int cual);
     void setAllToDefaultExceptSkipped();
 
+    // Presets (message thread). Each load is one undo step and leaves bypass and delta as they are.
+    juce::String nombrePreset() const;
+    void aplicaInit();
+    void aplicaFactoryPreset (const FactoryPreset& preset, bool ingles);
+    bool cargaPreset (const juce::File& archivo);  // false when the file is refused; nothing changed then
+    bool guardaPreset (const juce::File& archivo); // false when it could not be written; the name stays then
+
     juce::UndoManager historial;
     juce::AudioProcessorValueTreeState estado;
     std::array<P, kNumParametros> lectores{};
@@ -89,6 +97,9 @@ private:
     void reiniciaAnalisis() noexcept;
     void midePieza (const double* L, const double* R, int n, bool salida) noexcept;
     void cierraColumna() noexcept;
+
+    void empiezaCarga();
+    void terminaCarga (const juce::String& nombre);
 
     bool listo = false;
     int bloqueMax = 512;

@@ -7,7 +7,7 @@ paquetes=(
     build-essential cmake ninja-build ccache pkg-config git
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
-    libxcursor-dev libxext-dev libxcomposite-dev libasound2-dev
+    libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth clang-format clang libclang-rt-14-dev
     valgrind

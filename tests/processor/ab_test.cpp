@@ -2,36 +2,16 @@
 
 #include <gtest/gtest.h>
 
+using prueba::alejaTodo;
+using prueba::esperaCerca;
 using prueba::pon;
 using prueba::valor;
+using prueba::valores;
 using prueba::vuelca;
 
 namespace
 {
 constexpr double kCerca = 1e-3; // plain units: snapping to a 0.1 step in float arithmetic
-
-std::vector<float> valores (const VorkelAudioProcessor& p)
-{
-    std::vector<float> v;
-    for (auto* q : p.getParameters())
-        v.push_back (valor (p, dynamic_cast<juce::RangedAudioParameter*> (q)->getParameterID()));
-    return v;
-}
-
-// Values compared within float rounding, as a normalised round trip leaves them.
-void esperaCerca (const std::vector<float>& a, const std::vector<float>& b)
-{
-    ASSERT_EQ (a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        EXPECT_NEAR (a[i], b[i], kCerca * std::max (1.0f, std::abs (b[i]))) << "parameter " << i;
-}
-
-// Moves every parameter to the end of its range farther from its default.
-void alejaTodo (VorkelAudioProcessor& p)
-{
-    for (auto* q : p.getParameters())
-        q->setValueNotifyingHost (q->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
-}
 
 juce::String nombrePreset (const VorkelAudioProcessor& p) { return p.estado.state.getProperty ("presetName"); }
 } // namespace

@@ -394,6 +394,9 @@ TEST (Estado, AMalformedBlobChangesNothing)
         { "nesting deeper than any state", envuelve (anidado) },
         { "invalid UTF-8", estadoV2 (param ("umbral", "-10"), "stateVersion=\"2\" presetName=\"\xff\xfe\"") },
         { "a character reference cut by the end", envuelve ("<VORKEL stateVersion=\"2\">&#x") },
+        { "a processing instruction followed by text inside the root",
+          envuelve ("<?xml version=\"1.0\"?><VORKEL stateVersion=\"2\">" + param ("umbral", "-10") +
+                    "<?a?>x</VORKEL>") },
         { "random bytes after the header", aleatorio },
     };
 

@@ -2,6 +2,8 @@
 
 #include "processor/vorkel_processor.h"
 
+#include <gtest/gtest.h>
+
 // Small helpers shared by the processor tests.
 namespace prueba
 {
@@ -17,6 +19,30 @@ inline void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPla
 inline float valor (const VorkelAudioProcessor& p, const juce::String& id)
 {
     return p.estado.getRawParameterValue (id)->load();
+}
+
+// Every parameter's plain value, in host order.
+inline std::vector<float> valores (const VorkelAudioProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* q : p.getParameters())
+        v.push_back (valor (p, dynamic_cast<juce::RangedAudioParameter*> (q)->getParameterID()));
+    return v;
+}
+
+// Values compared within float rounding, as a normalised round trip leaves them (plain units, relative).
+inline void esperaCerca (const std::vector<float>& a, const std::vector<float>& b, double cerca = 1e-3)
+{
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR (a[i], b[i], cerca * std::max (1.0f, std::abs (b[i]))) << "parameter " << i;
+}
+
+// Moves every parameter to the end of its range farther from its default.
+inline void alejaTodo (VorkelAudioProcessor& p)
+{
+    for (auto* q : p.getParameters())
+        q->setValueNotifyingHost (q->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
 }
 
 // Copies the parameter values into the tree, as the parameter state's timer would.

@@ -1,69 +1,15 @@
 // The audio callback must never allocate or take a lock: count both around processBlock.
+#include "editor/vorkel_editor.h"
 #include "processor/vorkel_processor.h"
 
-#include <dlfcn.h>
+#include "vigilancia.h"
+
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <cstdlib>
-#include <new>
+#include <thread>
 
 namespace
 {
-thread_local bool vigilando = false;
-thread_local int asignaciones = 0;
-thread_local int cerrojos = 0;
-
-void* asigna (std::size_t n)
-{
-    if (vigilando)
-        ++asignaciones;
-    if (void* p = std::malloc (n == 0 ? 1 : n))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t n) { return asigna (n); }
-void* operator new[] (std::size_t n) { return asigna (n); }
-void* operator new (std::size_t n, const std::nothrow_t&) noexcept
-{
-    if (vigilando)
-        ++asignaciones;
-    return std::malloc (n == 0 ? 1 : n);
-}
-void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept
-{
-    if (vigilando)
-        ++asignaciones;
-    return std::malloc (n == 0 ? 1 : n);
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
-{
-    using Real = int (*) (pthread_mutex_t*);
-    static Real real = reinterpret_cast<Real> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-    if (vigilando)
-        ++cerrojos;
-    return real (m);
-}
-
-namespace
-{
-struct Vigilancia
-{
-    Vigilancia()
-    {
-        asignaciones = cerrojos = 0;
-        vigilando = true;
-    }
-    ~Vigilancia() { vigilando = false; }
-};
-
 void pon (VorkelAudioProcessor& p, const juce::String& id, float valorPlano)
 {
     auto* q = p.estado.getParameter (id);
@@ -119,6 +65,19 @@ void preparaBuses (VorkelAudioProcessor& p, const Bus& bus)
                                          : juce::AudioProcessor::singlePrecision);
     p.prepareToPlay (48000.0, 512);
 }
+
+// The case's mode, detector and EQ on a processor prepared for the bus, the sidechain switch following the bus.
+void ajusta (VorkelAudioProcessor& p, const Caso& c, const Bus& bus)
+{
+    preparaBuses (p, bus);
+    pon (p, pid::modo, (float)c.modo);
+    pon (p, pid::detector, (float)c.detector);
+    pon (p, pid::eqOn, c.eq ? 1.0f : 0.0f);
+    pon (p, pid::eqGraves, 1.0f);
+    pon (p, pid::eqC1, 1.0f);
+    pon (p, pid::eqC1Db, 6.0f);
+    pon (p, pid::externo, bus.sidechain > 0 ? 1.0f : 0.0f);
+}
 } // namespace
 
 TEST (TiempoReal, ProcessBlockNeverAllocatesNorLocksInAnyMode)
@@ -135,14 +94,7 @@ TEST (TiempoReal, ProcessBlockNeverAllocatesNorLocksInAnyMode)
         for (const auto& c : casos)
         {
             VorkelAudioProcessor p;
-            preparaBuses (p, bus);
-            pon (p, pid::modo, (float)c.modo);
-            pon (p, pid::detector, (float)c.detector);
-            pon (p, pid::eqOn, c.eq ? 1.0f : 0.0f);
-            pon (p, pid::eqGraves, 1.0f);
-            pon (p, pid::eqC1, 1.0f);
-            pon (p, pid::eqC1Db, 6.0f);
-            pon (p, pid::externo, bus.sidechain > 0 ? 1.0f : 0.0f);
+            ajusta (p, c, bus);
             pon (p, pid::umbral, -20.0f);
             p.editorAbierto = c.editor;
 
@@ -173,6 +125,66 @@ TEST (TiempoReal, ProcessBlockNeverAllocatesNorLocksInAnyMode)
                                 << (bus.dobles ? ", double" : ", float");
             EXPECT_EQ (cerr, 0) << c.nombre << ", " << bus.canales << " ch, sidechain " << bus.sidechain
                                 << (bus.dobles ? ", double" : ", float");
+        }
+}
+
+// As in a host: the audio thread plays while the real editor, on its own window, refreshes every 33 ms, draws what
+// arrives and the user changes settings on the message thread.
+TEST (TiempoReal, NothingAllocatesNorLocksWithTheEditorOpen)
+{
+    const Caso casos[] = {
+        { "general rms + eq", 3, 2, true, true },
+        { "kick", 0, 0, false, true },
+        { "snare + eq", 1, 0, true, true },
+    };
+    const Bus buses[] = { { 2, 0, false }, { 1, 0, true }, { 2, 2, false } };
+    constexpr int kBloques = 150; // about 1.6 s of audio at 48 kHz
+
+    for (const auto& bus : buses)
+        for (const auto& c : casos)
+        {
+            VorkelAudioProcessor p;
+            ajusta (p, c, bus);
+            p.avanzado = true;
+            std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+            ASSERT_NE (dynamic_cast<VorkelAudioProcessorEditor*> (editor.get()), nullptr);
+            editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            editor->setVisible (true);
+            ASSERT_TRUE (p.editorAbierto.load());
+
+            std::atomic<bool> hecho{ false };
+            int asig = 0, cerr = 0;
+            std::thread audio (
+                [&]
+                {
+                    for (int b = 0; b < kBloques; ++b)
+                    {
+                        if (bus.dobles)
+                            corre<double> (p, bus, 1, asig, cerr);
+                        else
+                            corre<float> (p, bus, 1, asig, cerr);
+                        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                    }
+                    hecho = true;
+                });
+            for (int t = 0; !hecho; ++t)
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                if (t == 10)
+                    pon (p, pid::umbral, -20.0f);
+                if (t == 20)
+                    pon (p, pid::modo, (float)((c.modo + 1) % 4));
+                if (t == 30)
+                    pon (p, pid::lookahead, 3.0f);
+            }
+            audio.join();
+            // The editor did read and draw what the audio thread sent.
+            EXPECT_GT (dynamic_cast<VorkelAudioProcessorEditor&> (*editor).contenido.historia.cuenta, 0);
+            p.editorBeingDeleted (editor.get());
+            editor.reset();
+
+            EXPECT_EQ (asig, 0) << c.nombre << ", " << bus.canales << " ch, sidechain " << bus.sidechain;
+            EXPECT_EQ (cerr, 0) << c.nombre << ", " << bus.canales << " ch, sidechain " << bus.sidechain;
         }
 }
 

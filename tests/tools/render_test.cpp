@@ -433,7 +433,14 @@ TEST (Render, FailsWithAMessageAndLeavesNoOutput)
         { { falta }, "out.wav", "file not found" },
         { { texto }, "out.wav", "not a WAV or AIFF file" },
         { { (carpeta / "tres.wav").getFullPathName() }, "out.wav", "only mono and stereo" },
-        { { "--set", "umbarl=-30", bien }, "out.wav", "unknown parameter ID 'umbarl'" },
+        { { "--set", "umbarl=-30", bien }, "out.wav", "unknown parameter 'umbarl'; did you mean 'umbral'" },
+        { { "--set", "Treshold=-30", bien }, "out.wav", "unknown parameter 'Treshold'; did you mean 'Threshold'" },
+        { { "--set", "Mode=KIK", bien }, "out.wav", "'KIK' is not a value of Mode" },
+        { { "--preset", "Dry kik", bien },
+          "out.wav",
+          "no factory preset or preset file 'Dry kik'; did you mean 'Dry kick'" },
+        { { "--preset", "Tarola limpa", bien }, "out.wav", "did you mean 'Tarola limpia'" },
+        { { "--preset", texto, bien }, "out.wav", "is not a Vorkel preset" },
         { { "--set", "umbral=loud", bien }, "out.wav", "'loud' is not a number" },
         { { "--set", "umbral=-100", bien }, "out.wav", "out of its range" },
         { { "--set", "modo=7", bien }, "out.wav", "is not a value of modo" },
@@ -474,6 +481,75 @@ TEST (Render, FailsWithAMessageAndLeavesNoOutput)
             salida.deleteFile();
         }
     }
+}
+
+TEST (Render, NamesChoiceTextsAndPresetsRenderAsTheirIds)
+{
+    Carpeta carpeta;
+    const double fs = 48000.0;
+    const auto entrada = carpeta / "entrada.wav";
+    escribe (senal (2, fs, true), fs, 32, entrada);
+    const auto archivoPreset = (carpeta / "Mi puerta.vpreset").getFullPathName();
+    (carpeta / "Mi puerta.vpreset")
+        .replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VORKEL stateVersion=\"2\">\r\n"
+            "  <PARAM id=\"umbral\" value=\"-30.0\"/>\r\n  <PARAM id=\"reduccion\" value=\"-60.0\"/>\r\n"
+            "  <PARAM id=\"bypass\" value=\"0\"/>\r\n  <PARAM id=\"delta\" value=\"0\"/>\r\n</VORKEL>\r\n");
+    // A saved state with DELTA on, which a preset loaded after it must keep, and KICK, which it must reset.
+    const auto conDelta = (carpeta / "delta.vpreset").getFullPathName();
+    (carpeta / "delta.vpreset")
+        .replaceWithText ("<VORKEL><PARAM id=\"delta\" value=\"1\"/><PARAM id=\"modo\" value=\"0\"/></VORKEL>");
+
+    const juce::StringArray secoIds{ "--set",         "modo=0", "--set",       "umbral=-24", "--set",
+                                     "reduccion=-40", "--set",  "sangrado=40", "--set",      "largo=250" };
+    struct
+    {
+        juce::StringArray conPalabras, conIds;
+    } casos[] = {
+        { { "--set", "Mode=KICK", "--set", "Threshold=-30" }, { "--set", "modo=0", "--set", "umbral=-30" } },
+        { { "--set", "mode=snare", "--set", "THRESHOLD=-30", "--set", "Length=90" },
+          { "--set", "modo=1", "--set", "umbral=-30", "--set", "largo=90" } },
+        { { "--set", "Function=DUCK", "--set", "Lookahead=10 ms", "--set", "rodilla=6", "--set", "Keep=On" },
+          { "--set", "funcion=1", "--set", "lookahead=2", "--set", "rodilla=6", "--set", "mantener=1" } },
+        { { "--preset", "Dry kick" }, secoIds },
+        { { "--preset", "bombo SECO" }, secoIds },
+        { { "--preset", "Vocal, soft expander" },
+          { "--set", "funcion=0", "--set", "umbral=-45", "--set", "reduccion=-12", "--set", "ratio=2", "--set",
+            "ataque=5", "--set", "hold=50", "--set", "release=200", "--set", "mantener=1" } },
+        // --set comes after the preset wherever it is written.
+        { { "--set", "umbral=-10", "--preset", "Toms" },
+          { "--set", "modo=2", "--set", "umbral=-10", "--set", "reduccion=-40", "--set", "sangrado=50", "--set",
+            "largo=600" } },
+        { { "--preset", archivoPreset }, { "--set", "umbral=-30", "--set", "reduccion=-60" } },
+        { { "--state", conDelta, "--preset", archivoPreset },
+          { "--set", "delta=1", "--set", "umbral=-30", "--set", "reduccion=-60" } },
+        { { "--state", conDelta, "--preset", "Add punch" },
+          { "--set", "delta=1", "--set", "funcion=2", "--set", "subida=6", "--set", "ratioSubir=1.5", "--set",
+            "umbral=-30", "--set", "ataque=1", "--set", "hold=0", "--set", "release=100" } },
+    };
+
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.conPalabras.joinIntoString (" "));
+        juce::AudioBuffer<float> salidas[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto salida = carpeta / (k == 0 ? "palabras.wav" : "ids.wav");
+            auto args = k == 0 ? c.conPalabras : c.conIds;
+            args.addArray ({ entrada.getFullPathName(), salida.getFullPathName() });
+            const auto r = ejecuta (args);
+            ASSERT_EQ (r.codigo, 0) << r.texto;
+            salidas[k] = lee (salida);
+        }
+        ASSERT_EQ (salidas[0].getNumSamples(), salidas[1].getNumSamples());
+        EXPECT_EQ (mayorDiferencia (salidas[0], salidas[1]), 0.0f);
+    }
+
+    // The renders differ where the settings differ, so equal files above mean equal settings.
+    const auto a = carpeta / "a.wav", b = carpeta / "b.wav";
+    ASSERT_EQ (ejecuta ({ entrada.getFullPathName(), a.getFullPathName() }).codigo, 0);
+    ASSERT_EQ (ejecuta ({ "--preset", "Add punch", entrada.getFullPathName(), b.getFullPathName() }).codigo, 0);
+    EXPECT_GT (mayorDiferencia (lee (a), lee (b)), 0.01f);
 }
 
 TEST (Render, ListsEveryParameterUnderItsId)

@@ -1,6 +1,9 @@
 #include "render/modulo.h"
 
+#include "render/parecidos.h"
 #include "render/texto.h"
+
+#include "processor/presets_fabrica.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,10 @@ namespace
     const char* const kEstadoHost = "VST3PluginState";
     const char* const kEstadoComponente = "IComponent";
     const char* const kRaizPropia = "VORKEL";
+    const char* const kBypass = "bypass";
+    const char* const kDelta = "delta";
+    constexpr juce::int64 kPresetMax = 64 * 1024;   // bytes: a preset is a few KB
+    constexpr std::uint32_t kMagiaXml = 0x21324356; // the framework's binary XML wrapper
 
     // The VST3 wrapper numbers each parameter by the hash of its string ID; the host side sees only that number.
     bool mismoId (const juce::HostedAudioProcessorParameter& q, const juce::String& id)
@@ -27,12 +34,30 @@ namespace
         return (numeroVst & kSinBitAlto) == ((juce::uint32)id.hashCode() & kSinBitAlto);
     }
 
-    juce::HostedAudioProcessorParameter* busca (juce::AudioPluginInstance& p, const juce::String& id)
+    juce::HostedAudioProcessorParameter* buscaId (juce::AudioPluginInstance& p, const juce::String& id)
     {
         for (int i = 0; i < p.getParameters().size(); ++i)
             if (auto* q = p.getHostedParameter (i); q != nullptr && mismoId (*q, id))
                 return q;
         return nullptr;
+    }
+
+    // By ID as written, else by the name the host shows, in any case.
+    juce::HostedAudioProcessorParameter* busca (juce::AudioPluginInstance& p, const juce::String& nombre)
+    {
+        if (auto* q = buscaId (p, nombre))
+            return q;
+        for (int i = 0; i < p.getParameters().size(); ++i)
+            if (auto* q = p.getHostedParameter (i); q != nullptr && q->getName (kTextoMax).equalsIgnoreCase (nombre))
+                return q;
+        return nullptr;
+    }
+
+    void pon (juce::HostedAudioProcessorParameter& q, float normalizado)
+    {
+        q.beginChangeGesture();
+        q.setValueNotifyingHost (normalizado);
+        q.endChangeGesture();
     }
 
     // The plug-in's own state travels base64-encoded inside the state the framework's host keeps.
@@ -127,6 +152,70 @@ namespace
         normalizado = (float)indice / (float)(opciones.size() - 1);
         return juce::Result::ok();
     }
+
+    // The root tag of an XML text, found without parsing it: the plug-in's own reader judges the rest.
+    bool raizEsVorkel (const juce::MemoryBlock& datos)
+    {
+        auto t = juce::String::fromUTF8 (static_cast<const char*> (datos.getData()), (int)datos.getSize());
+        for (;;)
+        {
+            t = t.trimStart().trimCharactersAtStart (juce::String::charToString (0xfeff));
+            if (t.startsWith ("<?"))
+                t = t.fromFirstOccurrenceOf ("?>", false, false);
+            else if (t.startsWith ("<!--"))
+                t = t.fromFirstOccurrenceOf ("-->", false, false);
+            else
+                break;
+        }
+        const auto raiz = juce::String ("<") + kRaizPropia;
+        const auto tras = t.substring (raiz.length(), raiz.length() + 1);
+        return t.startsWithIgnoreCase (raiz) && tras.containsAnyOf (" \t\r\n/>");
+    }
+
+    // The plug-in's own binary wrapper around a text, as the framework writes it: magic, length, text, zero.
+    juce::MemoryBlock envuelveTexto (const juce::MemoryBlock& texto)
+    {
+        juce::MemoryOutputStream salida;
+        salida.writeInt ((int)kMagiaXml);
+        salida.writeInt ((int)texto.getSize());
+        salida.write (texto.getData(), texto.getSize());
+        salida.writeByte (0);
+        return salida.getMemoryBlock();
+    }
+
+    // The host side only takes its own wrapper: ours goes in as the component's chunk.
+    juce::Result entregaPropio (juce::AudioPluginInstance& p, const juce::MemoryBlock& propio)
+    {
+        juce::XmlElement envoltorio (kEstadoHost);
+        envoltorio.createNewChildElement (kEstadoComponente)->addTextElement (propio.toBase64Encoding());
+        juce::MemoryBlock paraHost;
+        juce::AudioProcessor::copyXmlToBinary (envoltorio, paraHost);
+        p.setStateInformation (paraHost.getData(), (int)paraHost.getSize());
+        return juce::Result::ok();
+    }
+
+    // A user preset keeps bypass and delta as they are, as in the editor.
+    juce::Result cargaPresetArchivo (juce::AudioPluginInstance& p, const juce::File& archivo)
+    {
+        juce::MemoryBlock datos;
+        if (archivo.getSize() > kPresetMax)
+            return juce::Result::fail (archivo.getFullPathName() + " is too large for a preset");
+        if (!archivo.loadFileAsData (datos))
+            return juce::Result::fail ("cannot read preset " + archivo.getFullPathName());
+        if (!raizEsVorkel (datos))
+            return juce::Result::fail (archivo.getFullPathName() + " is not a Vorkel preset");
+
+        auto* bypass = buscaId (p, kBypass);
+        auto* delta = buscaId (p, kDelta);
+        const float antesBypass = bypass != nullptr ? bypass->getValue() : 0.0f;
+        const float antesDelta = delta != nullptr ? delta->getValue() : 0.0f;
+        const auto r = entregaPropio (p, envuelveTexto (datos));
+        if (bypass != nullptr)
+            pon (*bypass, antesBypass);
+        if (delta != nullptr)
+            pon (*delta, antesDelta);
+        return r;
+    }
 } // namespace
 
 std::unique_ptr<juce::AudioPluginInstance> cargaPlugin (const juce::File& bundle, double fs, int bloque,
@@ -189,8 +278,8 @@ juce::Result cargaEstado (juce::AudioPluginInstance& p, const juce::File& archiv
 
     // A binary blob (ours or the host's), or the XML text of a user preset.
     auto xml = juce::AudioProcessor::getXmlFromBinary (datos.getData(), (int)datos.getSize());
-    if (xml == nullptr)
-        xml = juce::parseXML (datos.toString());
+    if (xml == nullptr && raizEsVorkel (datos))
+        return entregaPropio (p, envuelveTexto (datos));
     if (xml != nullptr && xml->hasTagName (kEstadoHost))
     {
         auto propio = estadoPropio (*xml);
@@ -199,12 +288,9 @@ juce::Result cargaEstado (juce::AudioPluginInstance& p, const juce::File& archiv
     }
     else if (xml != nullptr && xml->hasTagName (kRaizPropia))
     {
-        // The host side only takes its own wrapper: ours goes in as the component's chunk.
         juce::MemoryBlock propio;
         juce::AudioProcessor::copyXmlToBinary (*xml, propio);
-        juce::XmlElement envoltorio (kEstadoHost);
-        envoltorio.createNewChildElement (kEstadoComponente)->addTextElement (propio.toBase64Encoding());
-        xml = std::make_unique<juce::XmlElement> (envoltorio);
+        return entregaPropio (p, propio);
     }
     else
         return juce::Result::fail (archivo.getFullPathName() + " is not a saved Vorkel state or preset");
@@ -215,12 +301,48 @@ juce::Result cargaEstado (juce::AudioPluginInstance& p, const juce::File& archiv
     return juce::Result::ok();
 }
 
+juce::Result aplicaPreset (juce::AudioPluginInstance& p, const juce::String& nombre)
+{
+    juce::StringArray nombres;
+    for (const auto& f : factoryPresets())
+    {
+        const auto en = juce::String::fromUTF8 (f.nombreEn), es = juce::String::fromUTF8 (f.nombreEs);
+        nombres.addArray ({ en, es });
+        if (!nombre.trim().equalsIgnoreCase (en) && !nombre.trim().equalsIgnoreCase (es))
+            continue;
+
+        // As the editor loads it: everything but bypass and delta back to its default, then the preset's values.
+        auto* bypass = buscaId (p, kBypass);
+        auto* delta = buscaId (p, kDelta);
+        for (int i = 0; i < p.getParameters().size(); ++i)
+            if (auto* q = p.getHostedParameter (i); q != nullptr && q != bypass && q != delta)
+                pon (*q, q->getDefaultValue());
+        for (const auto& v : f.valores)
+            if (const auto r = ponParametro (p, v.id, juce::String (v.valor)); r.failed())
+                return r;
+        return juce::Result::ok();
+    }
+
+    const auto archivo = juce::File::getCurrentWorkingDirectory().getChildFile (nombre);
+    if (archivo.existsAsFile())
+        return cargaPresetArchivo (p, archivo);
+    nombres.removeDuplicates (true);
+    return juce::Result::fail ("no factory preset or preset file '" + nombre + "'" +
+                               sugerencia (parecidos (nombre, nombres)) +
+                               "; the factory presets are: " + nombres.joinIntoString (", "));
+}
+
 juce::Result ponParametro (juce::AudioPluginInstance& p, const juce::String& id, const juce::String& valor)
 {
     auto* q = busca (p, id);
     if (q == nullptr)
-        return juce::Result::fail ("unknown parameter ID '" + id +
-                                   "'; the IDs are: " + idsEnOrden (p).joinIntoString (", "));
+    {
+        auto conocidos = idsEnOrden (p);
+        for (auto* r : p.getParameters())
+            conocidos.add (r->getName (kTextoMax));
+        return juce::Result::fail ("unknown parameter '" + id + "'" + sugerencia (parecidos (id, conocidos)) +
+                                   " (--list shows every ID and name)");
+    }
 
     const auto opciones = opcionesDe (*q);
     float normalizado = 0.0f;
@@ -229,9 +351,7 @@ juce::Result ponParametro (juce::AudioPluginInstance& p, const juce::String& id,
     if (r.failed())
         return r;
 
-    q->beginChangeGesture();
-    q->setValueNotifyingHost (normalizado);
-    q->endChangeGesture();
+    pon (*q, normalizado);
     return juce::Result::ok();
 }
 

@@ -16,7 +16,11 @@ juce::Result ponBuses (juce::AudioPluginInstance& p, int canales, int canalesSid
 
 juce::Result cargaEstado (juce::AudioPluginInstance& p, const juce::File& archivo);
 
-// valor in plain units: the number itself, or the index (or name) of a choice or switch.
+// A factory preset by its English or Spanish name (any case), else a user preset file; bypass and delta stay.
+juce::Result aplicaPreset (juce::AudioPluginInstance& p, const juce::String& nombre);
+
+// nombre is the parameter's ID, or its name as the host shows it in any case; valor in plain units: the number
+// itself, or the index (or text) of a choice or switch.
 juce::Result ponParametro (juce::AudioPluginInstance& p, const juce::String& id, const juce::String& valor);
 
 // Pumps the message loop until the latency the module reports has settled; returns it in samples.

@@ -29,7 +29,7 @@ namespace
         const int igual = texto.indexOfChar ('=');
         const auto id = texto.substring (0, igual).trim();
         if (igual < 0 || id.isEmpty())
-            return juce::Result::fail ("--set expects ID=VALUE, not '" + texto + "'");
+            return juce::Result::fail ("--set expects ID=VALUE or NAME=VALUE, not '" + texto + "'");
         ajustes.push_back ({ id, texto.substring (igual + 1).trim() });
         return juce::Result::ok();
     }
@@ -49,8 +49,8 @@ juce::Result leeOpciones (const juce::StringArray& args, Opciones& op)
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        const bool conValor =
-            a == "--plugin" || a == "--set" || a == "--state" || a == "--sidechain" || a == "--block" || a == "--demo";
+        const bool conValor = a == "--plugin" || a == "--set" || a == "--state" || a == "--sidechain" ||
+                              a == "--block" || a == "--demo" || a == "--preset";
         if (conValor && i + 1 >= args.size())
             return juce::Result::fail (a + " needs a value");
         const auto valor = conValor ? args[++i] : juce::String();
@@ -62,6 +62,8 @@ juce::Result leeOpciones (const juce::StringArray& args, Opciones& op)
             r = leeAjuste (valor, op.ajustes);
         else if (a == "--state")
             op.estado = ruta (valor);
+        else if (a == "--preset")
+            op.preset = valor;
         else if (a == "--sidechain")
             op.sidechain = ruta (valor);
         else if (a == "--block")
@@ -115,9 +117,13 @@ juce::String textoAyuda()
          "                    "
       << VORKEL_VST3_BUILD_PATH
       << ")\n"
-         "  --set ID=VALUE    sets a parameter by its ID in plain units (dB, ms, %, Hz, ratio); a switch\n"
-         "                    takes 0 or 1, a choice its index or its name, e.g. --set modo=0 --set umbral=-30.\n"
-         "                    Repeatable; applied after --state and --sidechain. --list shows every ID.\n"
+         "  --set ID=VALUE    sets a parameter by its ID or by its name as a host shows it (any case), in\n"
+         "                    plain units (dB, ms, %, Hz, ratio); a switch takes 0 or 1, a choice its index or\n"
+         "                    its text, e.g. --set modo=0 --set umbral=-30, or --set Mode=KICK --set\n"
+         "                    Threshold=-30. Repeatable; applied last. --list shows every ID and name.\n"
+         "  --preset NAME     applies a factory preset by its English or Spanish name (any case, e.g.\n"
+         "                    --preset \"Dry kick\"), or a user preset file (.vpreset), after --state and\n"
+         "                    before --set. Like the editor, it leaves Bypass and Delta as they are.\n"
          "  --state FILE      loads a saved state first: the plug-in's state blob, a user preset (.vpreset)\n"
          "                    or the VST3 state a JUCE host saves\n"
          "  --sidechain FILE  feeds FILE (mono or stereo, at the input's sample rate; padded with silence or\n"

@@ -6,7 +6,7 @@
 
 namespace render
 {
-// One --set as typed; the plug-in decides later whether the ID and the value make sense.
+// One --set as typed; the plug-in decides later whether the ID or name and the value make sense.
 struct Ajuste
 {
     juce::String id, valor;
@@ -17,6 +17,7 @@ struct Opciones
     juce::File entrada, salida;
     juce::File plugin;
     std::vector<Ajuste> ajustes;
+    juce::String preset;  // a factory preset's name or a preset file; none when empty
     juce::File estado;    // none when not given
     juce::File sidechain; // none when not given
     int bloque = 512;     // samples

@@ -69,12 +69,14 @@ namespace
         return r != nullptr && r->lengthInSamples == muestras && (int)r->numChannels == canales;
     }
 
-    // Before preparing: buses, then the saved state, then the sidechain switch, then each --set in order.
+    // Before preparing: buses, the saved state, the preset, the sidechain switch, then each --set in order.
     juce::Result configura (juce::AudioPluginInstance& p, const Opciones& op, int canales, int canalesSidechain)
     {
         auto r = ponBuses (p, canales, canalesSidechain);
         if (r.wasOk() && op.estado != juce::File())
             r = cargaEstado (p, op.estado);
+        if (r.wasOk() && op.preset.isNotEmpty())
+            r = aplicaPreset (p, op.preset);
         if (r.wasOk() && canalesSidechain > 0)
             r = ponParametro (p, kExterno, "1");
         for (const auto& a : op.ajustes)
