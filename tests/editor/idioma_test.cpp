@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <optional>
-
-#include <X11/Xlib.h>
 
 namespace
 {
@@ -87,23 +84,12 @@ protected:
     std::optional<VariableDeEntorno> home;
 };
 
-// With no window manager and no host, Xlib's default handler ends the process on the first error, and a bare
-// X server lacks atoms that JUCE sets on every window. A host ignores such errors; so does this test.
-void ignoraErroresDeX()
-{
-    using PonManejador = XErrorHandler (*) (XErrorHandler);
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto pon = reinterpret_cast<PonManejador> (dlsym (x11, "XSetErrorHandler")))
-            pon ([] (Display*, XErrorEvent*) { return 0; });
-}
-
 // A component on screen with a tooltip, in a process that is the foreground application.
 class ConTooltip
 {
 public:
     explicit ConTooltip (const juce::String& tooltip)
     {
-        ignoraErroresDeX();
         ventana.setBounds (100, 100, 200, 100);
         boton.setBounds (10, 10, 80, 24);
         boton.setTooltip (tooltip);

@@ -76,6 +76,7 @@ TEST (AsignacionesHost, ProcessBlockAllocatesNothingInTheModule)
             p->prepareToPlay (48000.0, 512);
             std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
             ASSERT_NE (editor, nullptr);
+            editor->addToDesktop (0);
             editor->setVisible (true);
 
             const int n = c.dobles ? toca<double> (*p, 40, azar) : toca<float> (*p, 40, azar);
