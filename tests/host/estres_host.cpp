@@ -71,7 +71,8 @@ public:
             if (cifras.muestras >= proximoCambio)
                 cambiaEstructura();
             automatiza();
-            const bool rafaga = azar.nextInt (40) == 0;
+            // Random bursts, and one every 20 blocks so that a slow (sanitized) run still gets some.
+            const bool rafaga = cifras.bloques % 20 == 5 || azar.nextInt (40) == 0;
             const int n = 1 + azar.nextInt (kMayorBloque);
             llena (n, rafaga);
             procesa (n, midi);
