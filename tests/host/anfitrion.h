@@ -53,6 +53,20 @@ inline void esperaLatencia (juce::AudioPluginInstance& p, int esperada, int msMa
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
 
+// Main bus mono or stereo; sidechain 0 (off), 1 (mono) or 2 (stereo), as a host sets them before preparing.
+inline bool ponBuses (juce::AudioPluginInstance& p, int canales, int sidechain)
+{
+    using S = juce::AudioChannelSet;
+    const auto principal = canales == 1 ? S::mono() : S::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses = { principal, sidechain == 0 ? S::disabled() : (sidechain == 1 ? S::mono() : S::stereo()) };
+    layout.outputBuses = { principal };
+    return p.setBusesLayout (layout);
+}
+
+// The choice's index as the host's normalised value.
+inline float eleccion (int indice, int opciones) { return (float)indice / (float)(opciones - 1); }
+
 inline float seno (int i, double hz, double db, double fs = 48000.0)
 {
     return (float)(std::pow (10.0, db / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / fs));
