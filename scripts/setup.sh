@@ -11,8 +11,6 @@ paquetes=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth clang-format clang libclang-rt-14-dev
     valgrind
-    # Benchmark only: the peer gate that bench/lsp_bench.cpp measures against.
-    lsp-plugins-lv2
 )
 
 falta=()
