@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Then builds the tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (host-level tests included, with the module built the same way) and runs them, runs each
-# fuzz target for one bounded minute over its corpus,.
+# fuzz target for one bounded minute over its corpus.
 # Does its own set-up on a fresh Debian 12 machine. --quick: the plain build and its tests only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
