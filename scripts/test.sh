@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Then builds the tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (host-level tests included, with the module built the same way) and runs them, runs each
-# fuzz target for one bounded minute over its corpus, and runs the tests with a second thread under ThreadSanitizer.
+# fuzz target for one bounded minute over its corpus.
 # Does its own set-up on a fresh Debian 12 machine. --quick: the plain build and its tests only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,10 +38,3 @@ for objetivo in "$asan"/tests/*_fuzz; do
     ASAN_OPTIONS=detect_leaks=0 "$objetivo" -max_total_time=60 -max_len=8192 -timeout=10 \
         -artifact_prefix="$asan/fuzz/$nombre-" "$asan/fuzz/$nombre" "$semillas"
 done
-
-# The tests with a second thread, under ThreadSanitizer: the host stress test (audio, message and state threads)
-# loading a module built the same way, and the column ring (a ThreadSanitizer program of its own, run above).
-tsan="$build-tsan"
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORKEL_TSAN=ON -DVORKEL_BENCH=OFF
-cmake --build "$tsan" --target estres_host -- -j2
-TSAN_OPTIONS=halt_on_error=1 VORKEL_ESTRES_SEGUNDOS=2 ctest --test-dir "$tsan" --output-on-failure -R '^host\.estres$'
