@@ -139,7 +139,9 @@ juce::ValueTree VorkelAudioProcessor::leeArbol (const char* texto, size_t bytes)
         if (arbol.hasProperty (id))
             continue;
         const bool propia = id == kVersion || id == kAvanzado || id == kUiScale || id == kPresetName;
-        if (propia || ajenas++ < kMaxPropiedadesAjenas)
+        if (id == kVersion || id == kAvanzado || id == kUiScale)
+            arbol.setProperty (id, lectorXml::numero (valor), nullptr);
+        else if (propia || ajenas++ < kMaxPropiedadesAjenas)
             arbol.setProperty (id, juce::String::fromUTF8 (valor.data(), (int)valor.size()), nullptr);
     }
 
@@ -154,7 +156,16 @@ juce::ValueTree VorkelAudioProcessor::leeArbol (const char* texto, size_t bytes)
             if (const juce::Identifier id (nombre); (id == kId || id == kValue) && !param.hasProperty (id))
                 param.setProperty (id, juce::String::fromUTF8 (valor.data(), (int)valor.size()), nullptr);
 
-        if (estado.getParameter (param.getProperty (kId).toString()) != nullptr || paramsAjenos++ < kMaxParamsAjenos)
+        // A parameter's value is read as a number here, where long digit runs cannot overflow; the values of
+        // unknown ids are never read, and stay as they were written.
+        if (estado.getParameter (param.getProperty (kId).toString()) != nullptr)
+        {
+            if (param.hasProperty (kValue))
+                param.setProperty (kValue, lectorXml::numero (param.getProperty (kValue).toString().toStdString()),
+                                   nullptr);
+            arbol.appendChild (param, nullptr);
+        }
+        else if (paramsAjenos++ < kMaxParamsAjenos)
             arbol.appendChild (param, nullptr);
     }
 
@@ -166,7 +177,9 @@ juce::ValueTree VorkelAudioProcessor::migrateState (juce::ValueTree tree) const
     if (!tree.isValid())
         return tree;
 
-    const int version = tree.hasProperty (kVersion) ? (int)tree.getProperty (kVersion) : 1;
+    // Read as a number first: the framework's conversion of a huge value to int is undefined.
+    const double leida = tree.hasProperty (kVersion) ? (double)tree.getProperty (kVersion) : 1.0;
+    const int version = leida < 2.0 ? 1 : 2;
     if (version <= 1)
     {
         // Version 1 had further modes after the drum modes; they all became GENERAL.

@@ -1,6 +1,10 @@
 #include "processor/lector_xml.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <locale.h>
+#include <string>
 
 namespace lectorXml
 {
@@ -352,3 +356,53 @@ std::optional<Nodo> lee (const char* texto, size_t bytes)
     return Lector (texto, finTexto).documento();
 }
 } // namespace lectorXml
+
+double lectorXml::numero (std::string_view valor)
+{
+    size_t i = 0;
+    const auto digitos = [&]
+    {
+        const size_t desde = i;
+        while (i < valor.size() && valor[i] >= '0' && valor[i] <= '9')
+            ++i;
+        return i > desde;
+    };
+    while (i < valor.size() && (valor[i] == ' ' || valor[i] == '\t' || valor[i] == '\n' || valor[i] == '\r'))
+        ++i;
+    const size_t inicio = i;
+    const bool negativo = i < valor.size() && valor[i] == '-';
+    if (i < valor.size() && (valor[i] == '+' || valor[i] == '-'))
+        ++i;
+    const auto palabra = [&] (const char* p)
+    {
+        for (size_t k = 0; k < 3; ++k)
+            if (i + k >= valor.size() || (valor[i + k] | 0x20) != p[k])
+                return false;
+        return true;
+    };
+    if (palabra ("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (palabra ("inf"))
+        return negativo ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    bool hay = digitos();
+    if (i < valor.size() && valor[i] == '.')
+    {
+        ++i;
+        hay = digitos() || hay;
+    }
+    if (!hay)
+        return 0.0;
+    if (const size_t antes = i; i < valor.size() && (valor[i] == 'e' || valor[i] == 'E'))
+    {
+        ++i;
+        if (i < valor.size() && (valor[i] == '+' || valor[i] == '-'))
+            ++i;
+        if (!digitos())
+            i = antes;
+    }
+
+    // Read in the C locale: a host may have set another decimal separator for the process.
+    static const locale_t c = newlocale (LC_ALL_MASK, "C", (locale_t)0);
+    const std::string texto (valor.substr (inicio, i - inicio));
+    return c != (locale_t)0 ? strtod_l (texto.c_str(), nullptr, c) : 0.0;
+}

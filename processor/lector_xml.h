@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,4 +31,8 @@ struct Nodo
 // Reads the root element of the text. A zero byte ends the text, as in the framework's own reader, but every byte
 // up to `bytes` must still be valid UTF-8. Returns nothing when the text is refused.
 std::optional<Nodo> lee (const char* texto, size_t bytes);
+
+// The leading decimal number of an attribute value, as the framework reads text (0 when there is none), but without
+// its signed overflow on long digit runs: too large reads as infinity, too small as 0.
+double numero (std::string_view valor);
 } // namespace lectorXml

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace
@@ -176,4 +178,41 @@ TEST (LectorXml, BoundsAreAcceptedUpToTheLimitAndRefusedBeyond)
 
     // Far beyond the bounds it is refused quickly, whatever the framework's parser would have done with it.
     EXPECT_FALSE (lee (anidados (200000)));
+}
+
+TEST (LectorXml, NumbersReadAsTheFrameworkReadsThemWithoutOverflowing)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* texto;
+        double esperado;
+    } casos[] = {
+        { "-40", -40.0 },
+        { " 2.5", 2.5 },
+        { "+3e2", 300.0 },
+        { "12abc", 12.0 },
+        { ".5", 0.5 },
+        { "1e", 1.0 },
+        { "abc", 0.0 },
+        { "", 0.0 },
+        { "-Inf", -inf },
+        { "nanometre", std::numeric_limits<double>::quiet_NaN() },
+        { "in", 0.0 },
+        { "0x10", 0.0 },
+        { "888888888888888888E8888888888888888888880.0", inf },
+        { "-1e99999999999999999999", -inf },
+        { "1e-99999999999999999999", 0.0 },
+        { "99999999999999999999999999999999999999", 1e38 },
+    };
+    for (const auto& c : casos)
+    {
+        const double leido = lectorXml::numero (c.texto);
+        if (std::isnan (c.esperado))
+            EXPECT_TRUE (std::isnan (leido)) << c.texto;
+        else if (std::isinf (c.esperado))
+            EXPECT_EQ (leido, c.esperado) << c.texto;
+        else
+            EXPECT_NEAR (leido, c.esperado, std::abs (c.esperado) * 1e-12) << c.texto;
+    }
 }
