@@ -119,15 +119,14 @@ VorkelContent::VorkelContent (VorkelAudioProcessor& processor)
     }
 
     auto& estado = procesador.estado;
-    using Adjunto = juce::AudioProcessorValueTreeState::ButtonAttachment;
     botonDelta.setClickingTogglesState (true);
     botonDelta.setTooltip (
         ui::tip ("DELTA: escuchar solo lo que Vorkel quita.", "DELTA: listen only to what Vorkel takes away."));
-    adjuntoDelta = std::make_unique<Adjunto> (estado, pid::delta, botonDelta);
+    adjuntoDelta = AdjuntoBoton::crea (estado, pid::delta, botonDelta);
     botonBypass.setClickingTogglesState (true);
     botonBypass.setTooltip (ui::tip ("Deja pasar la señal sin tocarla, con la misma latencia.",
                                      "Lets the signal through untouched, with the same latency."));
-    adjuntoBypass = std::make_unique<Adjunto> (estado, pid::bypass, botonBypass);
+    adjuntoBypass = AdjuntoBoton::crea (estado, pid::bypass, botonBypass);
     botonSidechain.setClickingTogglesState (true);
     botonSidechain.setTooltip (ui::tip (
         "Apagado: escucha la propia señal. Encendido: escucha la entrada de sidechain. Sin nada conectado, avisa en "
@@ -136,7 +135,7 @@ VorkelContent::VorkelContent (VorkelAudioProcessor& processor)
         "Off: it listens to its own signal. On: it listens to the sidechain input. With nothing connected, it warns "
         "in red and uses its own signal. Connected but silent for 2 s while the track plays, it warns in red and keeps "
         "listening to that silence."));
-    adjuntoSidechain = std::make_unique<Adjunto> (estado, pid::externo, botonSidechain);
+    adjuntoSidechain = AdjuntoBoton::crea (estado, pid::externo, botonSidechain);
 
     botonIdioma.setTooltip (ui::tip ("Idioma de la interfaz", "Interface language"));
     botonIdioma.onClick = [this] { cambiaIdioma(); };
@@ -164,7 +163,7 @@ VorkelContent::VorkelContent (VorkelAudioProcessor& processor)
     botonRehacer.onClick = [this] { procesador.historial.redo(); };
 
     botonSuaves.setClickingTogglesState (true);
-    adjuntoSuaves = std::make_unique<Adjunto> (estado, pid::suaves, botonSuaves);
+    adjuntoSuaves = AdjuntoBoton::crea (estado, pid::suaves, botonSuaves);
     botonSuaves.setTooltip (
         ui::tip ("Deja pasar los golpes flojos del propio instrumento. Solo en los modos de batería.",
                  "Lets the instrument's own soft hits through. Drum modes only."));

@@ -75,8 +75,7 @@ public:
     std::array<juce::TextButton, 4> botonesModo;
     juce::TextButton botonPresets, botonA, botonB, botonDeshacer, botonRehacer, botonDelta, botonBypass, botonIdioma,
         botonSidechain, botonSuaves, botonAvanzado;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> adjuntoDelta, adjuntoBypass, adjuntoSidechain,
-        adjuntoSuaves;
+    std::unique_ptr<AdjuntoBoton> adjuntoDelta, adjuntoBypass, adjuntoSidechain, adjuntoSuaves;
     std::unique_ptr<juce::FileChooser> selectorArchivo;
     std::unique_ptr<juce::AlertWindow> acercaDe;
     AjustesVisor ajustesPrevios;

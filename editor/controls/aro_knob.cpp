@@ -56,7 +56,7 @@ AroKnob::AroKnob (VorkelAudioProcessor& processor, const juce::String& paramID, 
     setRotaryParameters (1.25f * kPi, 2.75f * kPi, true);
 
     if (auto* parametro = processor.estado.getParameter (paramID))
-        adjunto = std::make_unique<juce::SliderParameterAttachment> (*parametro, *this, &processor.historial);
+        adjunto = std::make_unique<AdjuntoSlider> (*parametro, *this, &processor.historial);
 
     // The attachment turns double-click-to-default on; here a double-click types a value.
     setDoubleClickReturnValue (false, 0.0);

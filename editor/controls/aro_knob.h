@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/controls/adjunto.h"
 #include "processor/vorkel_processor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,7 +29,7 @@ public:
 
     float escala = 1.0f;
     juce::TextEditor editorValor;
-    std::unique_ptr<juce::SliderParameterAttachment> adjunto;
+    std::unique_ptr<AdjuntoSlider> adjunto;
     const char* etiquetaEs;
     const char* etiquetaEn;
     std::function<juce::String (double)> textoDeValor;

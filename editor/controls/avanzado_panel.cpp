@@ -109,20 +109,18 @@ AvanzadoPanel::AvanzadoPanel (VorkelAudioProcessor& processor)
                  "de batería no actúa.",
                  "The hold counts after the fall: it starts again for as long as the signal stays above the "
                  "threshold. It does not act in the drum modes."));
-    adjuntoMantener =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (estado, pid::mantener, botonMantener);
+    adjuntoMantener = AdjuntoBoton::crea (estado, pid::mantener, botonMantener);
 
     botonFase.setButtonText (juce::String::fromUTF8 ("Ø"));
     botonFase.setClickingTogglesState (true);
     botonFase.setTooltip (ui::tip ("Invierte la fase de lo procesado.", "Inverts the phase of the processed signal."));
-    adjuntoFase =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (estado, pid::faseHumedo, botonFase);
+    adjuntoFase = AdjuntoBoton::crea (estado, pid::faseHumedo, botonFase);
 
     botonEq.setButtonText ("EQ");
     botonEq.getProperties().set ("chico", true);
     botonEq.setClickingTogglesState (true);
     botonEq.setTooltip (ui::tip ("Enciende el EQ del sidechain.", "Turns the sidechain EQ on."));
-    adjuntoEq = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (estado, pid::eqOn, botonEq);
+    adjuntoEq = AdjuntoBoton::crea (estado, pid::eqOn, botonEq);
 
     botonEscuchar.getProperties().set ("chico", true);
     botonEscuchar.setTooltip (ui::tip ("Escuchar lo que oye el detector, después del EQ.",

@@ -32,7 +32,7 @@ public:
     Eleccion funcion, detector, lookahead, detectar, procesar;
     SideEqView eq;
     juce::TextButton botonMantener, botonFase, botonEq, botonEscuchar;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> adjuntoMantener, adjuntoFase, adjuntoEq;
+    std::unique_ptr<AdjuntoBoton> adjuntoMantener, adjuntoFase, adjuntoEq;
 
 private:
     void alternaEscuchar();

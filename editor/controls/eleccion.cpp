@@ -22,7 +22,7 @@ Eleccion::Eleccion (VorkelAudioProcessor& processor, const juce::String& paramID
         boton->onClick = [this, i]
         {
             if (adjunto != nullptr)
-                adjunto->setValueAsCompleteGesture ((float)i);
+                adjunto->fijaComoGesto ((float)i);
         };
         addAndMakeVisible (boton);
     }
@@ -30,7 +30,7 @@ Eleccion::Eleccion (VorkelAudioProcessor& processor, const juce::String& paramID
     // Every choice the panel shows exists; an unknown one leaves the row unbound rather than failing.
     if (auto* parametro = processor.estado.getParameter (paramID))
     {
-        adjunto = std::make_unique<juce::ParameterAttachment> (
+        adjunto = std::make_unique<Adjunto> (
             *parametro,
             [this] (float v)
             {
@@ -38,7 +38,7 @@ Eleccion::Eleccion (VorkelAudioProcessor& processor, const juce::String& paramID
                 aplicaSeleccion();
             },
             nullptr);
-        adjunto->sendInitialUpdate();
+        adjunto->muestra();
     }
     retranslate();
 }

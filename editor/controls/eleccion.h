@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/controls/adjunto.h"
 #include "processor/vorkel_processor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +34,7 @@ public:
     const char* etiquetaEn;
     Opciones opciones;
     juce::OwnedArray<juce::TextButton> botones;
-    std::unique_ptr<juce::ParameterAttachment> adjunto;
+    std::unique_ptr<Adjunto> adjunto;
     int seleccion = 0;
     bool forzarPrimera = false;
 

@@ -188,6 +188,94 @@ TEST (TiempoReal, NothingAllocatesNorLocksWithTheEditorOpen)
         }
 }
 
+// A host automates on its audio thread, where the parameters' listeners then run: with the editor open they must
+// neither allocate nor post a message (a lock and a write), and the knobs, choices and buttons still follow, on the
+// message thread. The framework itself locks on each change; the open editor may add no lock to that.
+TEST (TiempoReal, HostAutomationWithTheEditorOpenAllocatesNothingAndTheControlsFollow)
+{
+    VorkelAudioProcessor p;
+    ajusta (p, { "general", 3, 0, false, true }, { 2, 0, false });
+    p.avanzado = true;
+
+    auto* umbral = p.estado.getParameter (pid::umbral);
+    auto* detector = p.estado.getParameter (pid::detector);
+    auto* eq = p.estado.getParameter (pid::eqOn);
+    constexpr int kBloques = 60;
+    // The last block leaves THRESHOLD at a quarter of its travel, the detector on its second option, the EQ on.
+    const auto automata = [&] (int b)
+    {
+        const float x = b == kBloques - 1 ? 0.25f : (float)(b % 7) / 7.0f;
+        const float y = b == kBloques - 1 ? 0.5f : (float)(b % 3) / 2.0f;
+        const float z = b == kBloques - 1 ? 1.0f : (float)(b % 2);
+        for (auto [q, v] : { std::pair{ umbral, x }, std::pair{ detector, y }, std::pair{ eq, z } })
+        {
+            q->setValue (v); // as a host's wrapper does on its audio thread
+            q->sendValueChangedMessageToListeners (v);
+        }
+    };
+
+    const auto desdeCero = [&] // away from where the automation ends, the same start for both runs
+    {
+        for (auto* q : { umbral, detector, eq })
+            q->setValueNotifyingHost (0.0f);
+    };
+
+    desdeCero();
+    int cerrSinEditor = 0;
+    std::thread (
+        [&]
+        {
+            for (int b = 0; b < kBloques; ++b)
+            {
+                Vigilancia v;
+                automata (b);
+                cerrSinEditor += cerrojos;
+            }
+        })
+        .join();
+    desdeCero();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    auto& contenido = dynamic_cast<VorkelAudioProcessorEditor&> (*editor).contenido;
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    std::atomic<bool> hecho{ false };
+    int asigAutomata = 0, cerrAutomata = 0, asig = 0, cerr = 0;
+    std::thread audio (
+        [&]
+        {
+            for (int b = 0; b < kBloques; ++b)
+            {
+                {
+                    Vigilancia v;
+                    automata (b);
+                    asigAutomata += asignaciones;
+                    cerrAutomata += cerrojos;
+                }
+                corre<float> (p, { 2, 0, false }, 1, asig, cerr);
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+            hecho = true;
+        });
+    while (!hecho)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    audio.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // the controls' timers
+
+    EXPECT_EQ (asigAutomata, 0) << "the listeners' part of the host's automation";
+    EXPECT_EQ (cerrAutomata, cerrSinEditor) << "the framework's own locks, with the editor closed";
+    EXPECT_EQ (asig, 0);
+    EXPECT_EQ (cerr, 0);
+    EXPECT_NEAR (contenido.umbral.getValue(), umbral->convertFrom0to1 (0.25f), 1e-3);
+    EXPECT_EQ (contenido.panelAvanzado.detector.seleccion, 1);
+    EXPECT_TRUE (contenido.panelAvanzado.botonEq.getToggleState());
+
+    p.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 TEST (TiempoReal, TheCountersSeeAnAllocationAndALock)
 {
     // Guards the test above against counting nothing.
