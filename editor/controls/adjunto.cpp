@@ -9,7 +9,7 @@ Adjunto::Adjunto (juce::RangedAudioParameter& p, std::function<void (float)> cam
     : parametro (p)
     , alCambiar (std::move (cambio))
     , historial (h)
-    , hiloMensajes (juce::Thread::getCurrentThreadId())
+    , hiloMensajes (juce::MessageManager::existsAndIsCurrentThread() ? juce::Thread::getCurrentThreadId() : nullptr)
 {
     parametro.addListener (this);
     startTimerHz (kRefrescoHz);
@@ -30,7 +30,7 @@ void Adjunto::muestra()
 
 void Adjunto::parameterValueChanged (int, float)
 {
-    if (juce::Thread::getCurrentThreadId() == hiloMensajes)
+    if (juce::Thread::getCurrentThreadId() == hiloMensajes.load (std::memory_order_relaxed))
         muestra();
     else
         pendiente.store (true, std::memory_order_relaxed);
@@ -38,6 +38,7 @@ void Adjunto::parameterValueChanged (int, float)
 
 void Adjunto::timerCallback()
 {
+    hiloMensajes.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     if (pendiente.load (std::memory_order_relaxed))
         muestra();
 }
@@ -50,6 +51,7 @@ void Adjunto::fijaComoGesto (float valor)
     empiezaGesto();
     parametro.setValueNotifyingHost (v);
     terminaGesto();
+    muestra();
 }
 
 void Adjunto::empiezaGesto()
@@ -63,7 +65,10 @@ void Adjunto::fijaEnGesto (float valor)
 {
     const float v = parametro.convertTo0to1 (valor);
     if (parametro.getValue() != v)
+    {
         parametro.setValueNotifyingHost (v);
+        muestra();
+    }
 }
 
 void Adjunto::terminaGesto() { parametro.endChangeGesture(); }

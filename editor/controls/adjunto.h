@@ -7,9 +7,10 @@
 #include <functional>
 #include <memory>
 
-// Ties one parameter to a control. A change made on the message thread shows at once; one made on another thread
-// (a host automating on its audio thread) only raises a flag, and the control catches up on its timer. The
-// framework's attachments post a message from that thread instead, which allocates and locks.
+// Ties one parameter to a control. A change made on the message thread shows at once. One made on any other thread
+// (the host automating on its audio thread; in a plug-in, a host thread that is not the framework's message thread)
+// only raises a flag, and the control catches up on its timer. The framework's attachments post a message from that
+// thread instead, which allocates and locks.
 class Adjunto : private juce::AudioProcessorParameter::Listener, private juce::Timer
 {
 public:
@@ -18,7 +19,7 @@ public:
              juce::UndoManager* historial);
     ~Adjunto() override;
 
-    void muestra(); // passes the current value to alCambiar
+    void muestra(); // passes the current value to alCambiar; message thread only
 
     // Values in the parameter's own units. A gesture is one undo step; setting the current value sends nothing.
     void fijaComoGesto (float valor);
@@ -36,7 +37,9 @@ private:
     std::function<void (float)> alCambiar;
     juce::UndoManager* historial;
     std::atomic<bool> pendiente{ false };
-    const juce::Thread::ThreadID hiloMensajes; // asking the framework which thread this is takes a lock
+    // The thread of the last tick: timers run on the message thread, which a plug-in's host may change. Asking the
+    // framework which thread is the message thread takes a lock.
+    std::atomic<juce::Thread::ThreadID> hiloMensajes;
 
     JUCE_DECLARE_NON_COPYABLE (Adjunto)
 };
