@@ -295,6 +295,13 @@ TEST (EstresHost, TheModuleSurvivesAHostsRoughestUse)
         audio.join();
         otro.join();
 
+        // A state call from the other thread may land after the last block; the module takes the latency of what it
+        // loaded at the next block, as a host's transport goes on.
+        juce::AudioBuffer<float> silencio (4, preparado);
+        silencio.clear();
+        juce::MidiBuffer midi;
+        p->processBlock (silencio, midi);
+
         // The host's latency, once its message loop has run, follows the settings the module ended with.
         const auto indice = [&] (const char* nombre)
         { return juce::roundToInt (parametro (*p, nombre)->getValue() * 3.0f); };

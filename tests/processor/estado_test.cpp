@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 using prueba::pon;
 using prueba::valor;
@@ -521,4 +523,34 @@ TEST (Estado, APresetTextReadsThroughTheSameReader)
     for (const std::string& refusado : { documento ("OTRO", "", ""), "<!-- x -->" + documento ("VORKEL", "", ""),
                                          std::string ("<VORKEL>&#x\0&\xff;</VORKEL>", 24) })
         EXPECT_FALSE (p.leeArbol (refusado.data(), refusado.size()).isValid()) << refusado;
+}
+
+// A state call from a host thread holds the message thread still while it runs. When the message thread is itself
+// blocked on that call, the call goes ahead after a bounded wait instead of hanging the host.
+TEST (Estado, AStateCallFromAnotherThreadNeverHangsAMessageThreadThatWaitsForIt)
+{
+    const struct
+    {
+        const char* nombre;
+        bool bloqueado;
+    } casos[] = { { "message loop running", false }, { "message thread waiting on the call", true } };
+    for (const auto& c : casos)
+    {
+        VorkelAudioProcessor p;
+        std::atomic<bool> hecho{ false };
+        juce::MemoryBlock guardado;
+        std::thread host (
+            [&]
+            {
+                carga (p, estadoV2 (param ("umbral", "-21")));
+                p.getStateInformation (guardado);
+                hecho = true;
+            });
+        while (!c.bloqueado && !hecho)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        host.join();
+
+        EXPECT_NEAR (prueba::valor (p, pid::umbral), -21.0, kCerca) << c.nombre;
+        EXPECT_GT (guardado.getSize(), 0u) << c.nombre;
+    }
 }
