@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Then builds the tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (host-level tests included, with the module built the same way) and runs them, runs each
-# fuzz target for one bounded minute over its corpus.
+# fuzz target for one bounded minute over its corpus, and runs the tests with a second thread under ThreadSanitizer.
 # Does its own set-up on a fresh Debian 12 machine. --quick: the plain build and its tests only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,3 +38,15 @@ for objetivo in "$asan"/tests/*_fuzz; do
     ASAN_OPTIONS=detect_leaks=0 "$objetivo" -max_total_time=60 -max_len=8192 -timeout=10 \
         -artifact_prefix="$asan/fuzz/$nombre-" "$asan/fuzz/$nombre" "$semillas"
 done
+
+# The tests with a second thread under ThreadSanitizer, everything instrumented, the hosting JUCE too: the stress test
+# and the host-level tests (the column ring's own program ran in the plain tree). Not the dependency test (the module
+# needs the sanitizer's runtime here) nor the editor-hosting tests: the hosting framework's window embedding posts a
+# callback that can outlive a closed window, a fault on the host's side that the sanitizer stops on.
+tsan="$build-tsan"
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE=-O1 -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+    -DVORKEL_TSAN=ON -DVORKEL_BENCH=OFF
+cmake --build "$tsan" --target estres_host host_tests -- -j2
+export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
+VORKEL_ESTRES_SEGUNDOS=2 ctest --test-dir "$tsan" --output-on-failure -R '^host\.estres$'
+xvfb-run -a -s "-screen 0 2048x2048x24" "$tsan/tests/host_tests" --gtest_filter='-Dependencias.*:EditorHost.*'
