@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -167,6 +168,15 @@ TEST (EstadoHost, HostileStatesAreRefusedOrSaveBackTheSame)
         atributos65 += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
     for (int i = 0; i < 100; ++i)
         paramsAjenos += "<PARAM id=\"x" + std::to_string (i) + "\" value=\"" + std::to_string (i) + "\" n=\"1\"/>";
+    // The framework's private-data trailer after the module's own state: the section's size, then its marker.
+    const auto conCola = [&] (std::uint64_t tamano)
+    {
+        auto b = estado (param);
+        for (int i = 0; i < 8; ++i)
+            b += (char)((tamano >> (8 * i)) & 0xff);
+        return b + "JUCEPrivateData";
+    };
+    const auto largoEstado = (std::uint64_t)estado (param).size();
 
     const struct
     {
@@ -221,6 +231,11 @@ TEST (EstadoHost, HostileStatesAreRefusedOrSaveBackTheSame)
           true },
         { "a zero byte after the root, then invalid UTF-8",
           envuelve ("<VORKEL>" + param + std::string ("</VORKEL>\0\xC0\x80", 12)), false },
+        // What the framework's client reads before the module sees the state.
+        { "a private-data trailer claiming more than the blob", conCola (0xFFFFFFFF00000000ull), true },
+        { "a private-data trailer one byte too long", conCola (largoEstado - 7), true },
+        { "a private-data trailer taking the whole state", conCola (largoEstado - 8), false },
+        { "a four-byte lead as the last byte", estado (param) + std::string (14, 'a') + "\xF0", true },
     };
 
     auto p = carga();
