@@ -86,35 +86,22 @@ void Detector::recalcula() noexcept
     muestrasLenta = muestras (kHoldLenta, fs);
 }
 
-double Detector::paso (double x) noexcept
+double Detector::mide (double x) noexcept
 {
     x = std::isfinite (x) ? std::min (x, kMagnitudMaxima) : 0.0;
 
-    double nivel; // linear
     switch (tipo)
     {
         case Rms:
-        {
             // A steady sine reads its peak, sqrt (2 * mean of squares); in dB that is half the dB of the square,
             // so no square root is taken.
             mediaCuadrados += (x * x - mediaCuadrados) * (1.0 - coefRms);
-            const double cuadrado = 2.0 * mediaCuadrados;
-            if (!(cuadrado >= kNivelMinimo * kNivelMinimo))
-                return kSueloDb;
-            if (cuadrado != nivelMedido)
-            {
-                nivelMedido = cuadrado;
-                const double db = 0.5 * decibelios (cuadrado);
-                dbMedido = std::isfinite (db) ? db : kSueloDb;
-            }
-            return dbMedido;
-        }
+            return 2.0 * mediaCuadrados;
 
         case Transient:
             sigue (x, envRapida, cuentaRapida, coefAtaqueRapida, coefSoltarRapida, muestrasRapida);
             sigue (x, envLenta, cuentaLenta, coefAtaqueLenta, coefSoltarLenta, muestrasLenta);
-            nivel = envRapida > kMargenAtaque * envLenta ? envRapida : kNivelMinimo;
-            break;
+            return envRapida > kMargenAtaque * envLenta ? envRapida : kNivelMinimo;
 
         case Peak:
         default: // an unknown kind measures like PEAK
@@ -127,17 +114,20 @@ double Detector::paso (double x) noexcept
                 --cuentaPico;
             else
                 envPico = x + (envPico - x) * coefSoltarPico;
-            nivel = envPico;
-            break;
+            return envPico;
     }
+}
 
-    if (!(nivel >= kNivelMinimo))
+double Detector::aDb (double medida) noexcept
+{
+    const bool cuadrados = midoCuadrados();
+    if (!(medida >= (cuadrados ? kNivelMinimo * kNivelMinimo : kNivelMinimo)))
         return kSueloDb;
     // A held or settled level needs no new logarithm.
-    if (nivel != nivelMedido)
+    if (medida != nivelMedido)
     {
-        nivelMedido = nivel;
-        const double db = decibelios (nivel);
+        nivelMedido = medida;
+        const double db = cuadrados ? 0.5 * decibelios (medida) : decibelios (medida);
         dbMedido = std::isfinite (db) ? db : kSueloDb;
     }
     return dbMedido;

@@ -23,7 +23,14 @@ public:
     void reinicia() noexcept;
 
     // Magnitude (>= 0) in, level in dB out.
-    double paso (double x) noexcept;
+    double paso (double x) noexcept { return aDb (mide (x)); }
+
+    // The same step in two halves, so that a caller can leave out the logarithm where it needs no dB: the level
+    // as a linear measure (the envelope for PEAK and TRANSIENT, twice the mean of squares for RMS), then that
+    // measure in dB. The dB grow with the measure.
+    double mide (double x) noexcept;
+    double aDb (double medida) noexcept;
+    bool midoCuadrados() const noexcept { return tipo == Rms; }
 
     int tipoActual() const noexcept { return tipo; }
 

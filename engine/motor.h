@@ -111,10 +111,13 @@ private:
     void bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept;
     // GENERAL: detector and gate for one sample of the detection signal; the linear gain.
     double gananciaGeneral (int detectar, double xL, double xR) noexcept;
+    // Folds the highest detector measure since the last fold into detectorDbMax: one logarithm per block.
+    void pliegaDetector() noexcept;
     void cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
 
     // The hit detector's and the decay's filtered piece covers the block's samples gananciaInicio ... gananciaFin - 1.
     int gananciaInicio = 0, gananciaFin = 0;
+    double medidaMax = 0.0; // GENERAL: highest detector measure not yet folded into detectorDbMax
 
     // The splitter's current piece covers the block's samples trozoInicio ... trozoFin - 1.
     int trozoInicio = 0, trozoFin = 0;
