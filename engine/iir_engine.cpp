@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 namespace fj
 {
@@ -71,9 +72,10 @@ namespace
 
         // Every section per sample: each section's recursion depends only on its own past, so the processor
         // overlaps the sections of consecutive samples instead of waiting on one recursion at a time. The number
-        // of sections is fixed at compile time so that the states stay in registers.
-        template <int kSecciones>
-        void corre (int desde, double* L, double* R, int n) noexcept
+        // of sections is fixed at compile time so that the states stay in registers. The step itself is a
+        // template argument: plain arithmetic, or fused multiply-adds where the processor has them.
+        template <int kSecciones, typename Paso>
+        void corre (int desde, double* L, double* R, int n, Paso paso) noexcept
         {
             Par c[kSecciones][5], z1[kSecciones], z2[kSecciones];
             for (int k = 0; k < kSecciones; ++k)
@@ -88,12 +90,7 @@ namespace
             {
                 Par x = { L[i], R[i] };
                 for (int k = 0; k < kSecciones; ++k)
-                {
-                    const Par y = c[k][0] * x + z1[k];
-                    z1[k] = c[k][1] * x - c[k][3] * y + z2[k];
-                    z2[k] = c[k][2] * x - c[k][4] * y;
-                    x = y;
-                }
+                    x = paso (c[k], x, z1[k], z2[k]);
                 L[i] = x[0];
                 R[i] = x[1];
             }
@@ -107,35 +104,70 @@ namespace
             }
         }
 
+        // Transposed direct form II, both channels.
+        template <int kSecciones>
+        void correSimple (int desde, double* L, double* R, int n) noexcept
+        {
+            corre<kSecciones> (desde, L, R, n,
+                               [] (const Par* c, Par x, Par& z1, Par& z2)
+                               {
+                                   const Par y = c[0] * x + z1;
+                                   z1 = c[1] * x - c[3] * y + z2;
+                                   z2 = c[2] * x - c[4] * y;
+                                   return y;
+                               });
+        }
+
+        template <int kSecciones>
+        __attribute__ ((target ("fma"), flatten)) void correFma (int desde, double* L, double* R, int n) noexcept
+        {
+            corre<kSecciones> (
+                desde, L, R, n, [](const Par* c, Par x, Par& z1, Par& z2) __attribute__ ((target ("fma"))) {
+                    const Par y = _mm_fmadd_pd (c[0], x, z1);
+                    z1 = _mm_fnmadd_pd (c[3], y, _mm_fmadd_pd (c[1], x, z2));
+                    z2 = _mm_fnmadd_pd (c[4], y, c[2] * x);
+                    return y;
+                });
+        }
+
+        template <int kSecciones>
+        void corre (int desde, double* L, double* R, int n, bool fma) noexcept
+        {
+            if (fma)
+                correFma<kSecciones> (desde, L, R, n);
+            else
+                correSimple<kSecciones> (desde, L, R, n);
+        }
+
         // Runs and empties the cascade, up to eight sections at a time.
-        void corre (double* L, double* R, int n) noexcept
+        void corre (double* L, double* R, int n, bool fma) noexcept
         {
             for (int desde = 0; desde < cuantas; desde += 8)
                 switch (std::min (8, cuantas - desde))
                 {
                     case 1:
-                        corre<1> (desde, L, R, n);
+                        corre<1> (desde, L, R, n, fma);
                         break;
                     case 2:
-                        corre<2> (desde, L, R, n);
+                        corre<2> (desde, L, R, n, fma);
                         break;
                     case 3:
-                        corre<3> (desde, L, R, n);
+                        corre<3> (desde, L, R, n, fma);
                         break;
                     case 4:
-                        corre<4> (desde, L, R, n);
+                        corre<4> (desde, L, R, n, fma);
                         break;
                     case 5:
-                        corre<5> (desde, L, R, n);
+                        corre<5> (desde, L, R, n, fma);
                         break;
                     case 6:
-                        corre<6> (desde, L, R, n);
+                        corre<6> (desde, L, R, n, fma);
                         break;
                     case 7:
-                        corre<7> (desde, L, R, n);
+                        corre<7> (desde, L, R, n, fma);
                         break;
                     default:
-                        corre<8> (desde, L, R, n);
+                        corre<8> (desde, L, R, n, fma);
                         break;
                 }
             cuantas = 0;
@@ -145,7 +177,7 @@ namespace
 
 void IirEngine::Juego::limpia() noexcept { std::fill (&z[0][0][0], &z[0][0][0] + sizeof (z) / sizeof (double), 0.0); }
 
-void IirEngine::Juego::corre (double* L, double* R, int n) noexcept
+void IirEngine::Juego::corre (double* L, double* R, int n, bool fma) noexcept
 {
     if (!activo)
         return;
@@ -178,7 +210,7 @@ void IirEngine::Juego::corre (double* L, double* R, int n) noexcept
         {
             Cascada c;
             c.anade (bq, z);
-            c.corre (L, R, n);
+            c.corre (L, R, n, fma);
             break;
         }
     }
@@ -189,6 +221,7 @@ void IirEngine::prepara (double frecuenciaMuestreo)
     fs = frecuenciaMuestreo > 0.0 && std::isfinite (frecuenciaMuestreo) ? frecuenciaMuestreo : kFsPorDefecto;
     kGlide = std::exp (-kTramo / (kGlideS * fs));
     pasoCruce = 1.0 / (kCruceS * fs);
+    conFma = __builtin_cpu_supports ("fma");
     for (auto& r : bandas)
         r = Ranura{};
     posTramo = 0;
@@ -386,10 +419,10 @@ void IirEngine::filtraTramo (double* L, double* R, int n) noexcept
             estereo.anade (r.juegoActual.bq, r.juegoActual.z);
             continue;
         }
-        estereo.corre (L, R, n);
+        estereo.corre (L, R, n, conFma);
         if (r.cruce <= 0.0)
         {
-            r.juegoActual.corre (L, R, n);
+            r.juegoActual.corre (L, R, n, conFma);
             continue;
         }
 
@@ -398,8 +431,8 @@ void IirEngine::filtraTramo (double* L, double* R, int n) noexcept
         std::copy (R, R + n, nuevoR);
         std::copy (L, L + n, viejoL);
         std::copy (R, R + n, viejoR);
-        r.juegoActual.corre (nuevoL, nuevoR, n);
-        r.juegoViejo.corre (viejoL, viejoR, n);
+        r.juegoActual.corre (nuevoL, nuevoR, n, conFma);
+        r.juegoViejo.corre (viejoL, viejoR, n, conFma);
         for (int i = 0; i < n; ++i)
         {
             L[i] = nuevoL[i] + (viejoL[i] - nuevoL[i]) * r.cruce;
@@ -416,7 +449,7 @@ void IirEngine::filtraTramo (double* L, double* R, int n) noexcept
             }
         }
     }
-    estereo.corre (L, R, n);
+    estereo.corre (L, R, n, conFma);
 
     // A diverged filter would never recover by itself.
     bool noFinito = false;
