@@ -81,7 +81,7 @@ public:
     // The same step for a level given as a Medida: the same gain, with the logarithm taken only where the level
     // sits close to a threshold or on a sloped stretch of the curve.
     template <class Nivel>
-    double pasoCon (Nivel& nivel) noexcept;
+    __attribute__ ((always_inline)) double pasoCon (Nivel& nivel) noexcept;
 
     double gananciaDb() const noexcept { return gananciaActualDb; }
 
@@ -118,7 +118,7 @@ private:
 };
 
 template <class Nivel>
-double Puerta::pasoCon (Nivel& nivel) noexcept
+inline double Puerta::pasoCon (Nivel& nivel) noexcept
 {
     recienIniciada = false;
 
