@@ -19,29 +19,12 @@ namespace
     constexpr double kAtaqueLenta = 0.020;    // s
     constexpr double kSoltarLenta = 0.200;    // s
     constexpr double kHoldLenta = 0.010;      // s
-    constexpr double kMargenAtaque =
-        1.4125375;                          // linear, +3 dB: how far the fast envelope must lead to count as an attack
-    constexpr double kNivelMinimo = 1.0e-6; // linear, -120 dB
-    constexpr double kMagnitudMaxima = 1.0e100; // linear: keeps the square finite whatever arrives
 
     // One-pole coefficient for a time constant in seconds.
     double coeficiente (double segundos, double fs) noexcept { return std::exp (-1.0 / (segundos * fs)); }
 
     int muestras (double segundos, double fs) noexcept { return static_cast<int> (std::lround (segundos * fs)); }
 
-    // The TRANSIENT envelopes: attack only on a strictly greater sample, which also reloads the hold.
-    void sigue (double x, double& env, int& cuenta, double coefAtaque, double coefSoltar, int muestrasHold) noexcept
-    {
-        if (x > env)
-        {
-            env = x + (env - x) * coefAtaque;
-            cuenta = muestrasHold;
-        }
-        else if (cuenta > 0)
-            --cuenta;
-        else
-            env = x + (env - x) * coefSoltar;
-    }
 } // namespace
 
 Detector::Detector() noexcept { recalcula(); }
@@ -84,38 +67,6 @@ void Detector::recalcula() noexcept
     coefAtaqueLenta = coeficiente (kAtaqueLenta, fs);
     coefSoltarLenta = coeficiente (kSoltarLenta, fs);
     muestrasLenta = muestras (kHoldLenta, fs);
-}
-
-double Detector::mide (double x) noexcept
-{
-    x = std::isfinite (x) ? std::min (x, kMagnitudMaxima) : 0.0;
-
-    switch (tipo)
-    {
-        case Rms:
-            // A steady sine reads its peak, sqrt (2 * mean of squares); in dB that is half the dB of the square,
-            // so no square root is taken.
-            mediaCuadrados += (x * x - mediaCuadrados) * (1.0 - coefRms);
-            return 2.0 * mediaCuadrados;
-
-        case Transient:
-            sigue (x, envRapida, cuentaRapida, coefAtaqueRapida, coefSoltarRapida, muestrasRapida);
-            sigue (x, envLenta, cuentaLenta, coefAtaqueLenta, coefSoltarLenta, muestrasLenta);
-            return envRapida > kMargenAtaque * envLenta ? envRapida : kNivelMinimo;
-
-        case Peak:
-        default: // an unknown kind measures like PEAK
-            if (x >= envPico)
-            {
-                envPico = x;
-                cuentaPico = muestrasPico;
-            }
-            else if (cuentaPico > 0)
-                --cuentaPico;
-            else
-                envPico = x + (envPico - x) * coefSoltarPico;
-            return envPico;
-    }
 }
 
 double Detector::aDb (double medida) noexcept
