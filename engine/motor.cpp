@@ -285,13 +285,8 @@ inline double Motor::gananciaGeneral (int detectar, double xL, double xR) noexce
     medidaMax = std::max (medidaMax, medida);
     Puerta::Medida<Detector> nivel (detector, medida);
     gananciaDbAhora = puerta.pasoCon (nivel);
-    // A settled gain keeps its factor.
-    if (gananciaDbAhora != gananciaFactorDb)
-    {
-        gananciaFactorDb = gananciaDbAhora;
-        factorGanancia = Puerta::factor (gananciaDbAhora);
-    }
-    return factorGanancia;
+    // A settled gain keeps its factor; a moving one mostly steps it.
+    return factorGanancia.de (gananciaDbAhora);
 }
 
 void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept

@@ -122,7 +122,6 @@ private:
     // The splitter's current piece covers the block's samples trozoInicio ... trozoFin - 1.
     int trozoInicio = 0, trozoFin = 0;
     std::vector<double> entradaBandas[2]; // kTrozo routed ring samples per splitter channel
-    double gananciaFactorDb = 0.0;        // dB, the gain factorGanancia belongs to
-    double factorGanancia = 1.0;          // linear
+    Puerta::Factor factorGanancia;        // of gananciaDbAhora
 };
 } // namespace ad

@@ -10,13 +10,11 @@ namespace ad
 {
 namespace
 {
-    constexpr double kFsPorDefecto = 48000.0;           // Hz, when given a rate that is not a rate
-    constexpr double kSegundosPorMs = 0.001;            // s / ms
-    constexpr double kTiempoMinimoMs = 0.01;            // ms: shorter attack or release times are clamped
-    constexpr double kTiempoMinimo = 1.0e-5;            // s
-    constexpr double kNivelSilencioDb = -120.0;         // dB: what the detector reads for silence
-    constexpr double kSilencioDb = -119.95;             // dB: gains at or below this are applied as exact silence
-    constexpr double kNeperPorDb = 0.11512925464970229; // ln(10) / 20
+    constexpr double kFsPorDefecto = 48000.0;   // Hz, when given a rate that is not a rate
+    constexpr double kSegundosPorMs = 0.001;    // s / ms
+    constexpr double kTiempoMinimoMs = 0.01;    // ms: shorter attack or release times are clamped
+    constexpr double kTiempoMinimo = 1.0e-5;    // s
+    constexpr double kNivelSilencioDb = -120.0; // dB: what the detector reads for silence
     // dB and relative: how far a flat stretch's edge or a threshold is kept from the level before the linear
     // measure alone decides, far beyond what rounding moves a level's dB.
     constexpr double kMargenDb = 1.0e-6;

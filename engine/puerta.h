@@ -90,7 +90,43 @@ public:
 
     static constexpr double kAjusteDb = 1.0e-9; // dB: closer than this to the target is the target
 
+    // factor() of a gain that mostly moves by small steps, as attack and release move it: a small step multiplies
+    // the last factor by a short series for the exponential of the step; a large step, a step from or to the
+    // floor, and every kCadena-th step take the full exponential, so that the rounding cannot build up.
+    class Factor
+    {
+    public:
+        double de (double gananciaDb) noexcept
+        {
+            if (gananciaDb == db)
+                return valor;
+            const double d = (gananciaDb - db) * kNeperPorDb;
+            if (cadena < kCadena && valor > 0.0 && gananciaDb > kSilencioDb && std::fabs (d) < kPasoMaximo)
+            {
+                // exp (d) to within a unit of rounding: the next term, d^7 / 7!, is under 2e-18.
+                valor *= 1.0 + d * (1.0 + d * (1.0 / 2 + d * (1.0 / 6 + d * (1.0 / 24 + d * (1.0 / 120 + d / 720)))));
+                ++cadena;
+            }
+            else
+            {
+                valor = factor (gananciaDb);
+                cadena = 0;
+            }
+            db = gananciaDb;
+            return valor;
+        }
+
+    private:
+        static constexpr double kPasoMaximo = 0.01; // nepers, about 0.087 dB
+        static constexpr int kCadena = 64;          // small steps between full exponentials
+        double db = 0.0, valor = 1.0;               // dB, and its factor
+        int cadena = 0;
+    };
+
 private:
+    static constexpr double kSilencioDb = -119.95;             // dB: gains at or below this are exact silence
+    static constexpr double kNeperPorDb = 0.11512925464970229; // ln(10) / 20
+
     // A threshold in force and the levels outside which its curve is flat, with the gain there.
     struct Tramo
     {
