@@ -47,8 +47,7 @@ namespace
         }
     }
 
-    // Left and right side by side in one vector register: the two channels see the same operations in the same
-    // order as two scalar cascades, so the result is the same, at half the instructions.
+    // Left and right side by side in one vector register: both channels in the instructions of one.
     using Par = double __attribute__ ((vector_size (16)));
 
     // Sections of consecutive stereo bands, in series, run as one cascade.
