@@ -2,6 +2,7 @@
 // refresh, the repaints it asks for and everything else the message loop does. Needs a display (xvfb-run).
 #include "bench/senal_bench.h"
 #include "editor/vorkel_editor.h"
+#include "tests/processor/procesador_prueba.h"
 #include "tests/x_silencioso.h"
 
 #include <benchmark/benchmark.h>

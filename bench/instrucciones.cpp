@@ -2,6 +2,7 @@
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect=mide vorkel_instrucciones MODO DET EQ BLOQUE N
 // Instructions per stereo sample = collected Ir / (BLOQUE * N).
 #include "bench/senal_bench.h"
+#include "tests/processor/procesador_prueba.h"
 
 #include <cstdio>
 #include <cstdlib>

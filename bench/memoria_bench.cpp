@@ -1,6 +1,7 @@
 // Heap of one instance: what prepareToPlay sizes (the engine's delay rings and work buffers, the splitter, the
 // column ring) and proof that processing allocates nothing. Figures are reported as counters, in bytes.
 #include "bench/senal_bench.h"
+#include "tests/processor/procesador_prueba.h"
 
 #include <benchmark/benchmark.h>
 

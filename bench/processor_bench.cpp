@@ -1,5 +1,6 @@
 // The whole callback as a host drives it: 48 kHz, stereo, 512-sample blocks.
 #include "bench/senal_bench.h"
+#include "tests/processor/procesador_prueba.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,29 +19,12 @@ namespace
     constexpr double kAtaqueLenta = 0.020;    // s
     constexpr double kSoltarLenta = 0.200;    // s
     constexpr double kHoldLenta = 0.010;      // s
-    constexpr double kMargenAtaque =
-        1.4125375;                          // linear, +3 dB: how far the fast envelope must lead to count as an attack
-    constexpr double kNivelMinimo = 1.0e-6; // linear, -120 dB
-    constexpr double kMagnitudMaxima = 1.0e100; // linear: keeps the square finite whatever arrives
 
     // One-pole coefficient for a time constant in seconds.
     double coeficiente (double segundos, double fs) noexcept { return std::exp (-1.0 / (segundos * fs)); }
 
     int muestras (double segundos, double fs) noexcept { return static_cast<int> (std::lround (segundos * fs)); }
 
-    // The TRANSIENT envelopes: attack only on a strictly greater sample, which also reloads the hold.
-    void sigue (double x, double& env, int& cuenta, double coefAtaque, double coefSoltar, int muestrasHold) noexcept
-    {
-        if (x > env)
-        {
-            env = x + (env - x) * coefAtaque;
-            cuenta = muestrasHold;
-        }
-        else if (cuenta > 0)
-            --cuenta;
-        else
-            env = x + (env - x) * coefSoltar;
-    }
 } // namespace
 
 Detector::Detector() noexcept { recalcula(); }
@@ -86,58 +69,16 @@ void Detector::recalcula() noexcept
     muestrasLenta = muestras (kHoldLenta, fs);
 }
 
-double Detector::paso (double x) noexcept
+double Detector::aDb (double medida) noexcept
 {
-    x = std::isfinite (x) ? std::min (x, kMagnitudMaxima) : 0.0;
-
-    double nivel; // linear
-    switch (tipo)
-    {
-        case Rms:
-        {
-            // A steady sine reads its peak, sqrt (2 * mean of squares); in dB that is half the dB of the square,
-            // so no square root is taken.
-            mediaCuadrados += (x * x - mediaCuadrados) * (1.0 - coefRms);
-            const double cuadrado = 2.0 * mediaCuadrados;
-            if (!(cuadrado >= kNivelMinimo * kNivelMinimo))
-                return kSueloDb;
-            if (cuadrado != nivelMedido)
-            {
-                nivelMedido = cuadrado;
-                const double db = 0.5 * decibelios (cuadrado);
-                dbMedido = std::isfinite (db) ? db : kSueloDb;
-            }
-            return dbMedido;
-        }
-
-        case Transient:
-            sigue (x, envRapida, cuentaRapida, coefAtaqueRapida, coefSoltarRapida, muestrasRapida);
-            sigue (x, envLenta, cuentaLenta, coefAtaqueLenta, coefSoltarLenta, muestrasLenta);
-            nivel = envRapida > kMargenAtaque * envLenta ? envRapida : kNivelMinimo;
-            break;
-
-        case Peak:
-        default: // an unknown kind measures like PEAK
-            if (x >= envPico)
-            {
-                envPico = x;
-                cuentaPico = muestrasPico;
-            }
-            else if (cuentaPico > 0)
-                --cuentaPico;
-            else
-                envPico = x + (envPico - x) * coefSoltarPico;
-            nivel = envPico;
-            break;
-    }
-
-    if (!(nivel >= kNivelMinimo))
+    const bool cuadrados = midoCuadrados();
+    if (!(medida >= (cuadrados ? kNivelMinimo * kNivelMinimo : kNivelMinimo)))
         return kSueloDb;
     // A held or settled level needs no new logarithm.
-    if (nivel != nivelMedido)
+    if (medida != nivelMedido)
     {
-        nivelMedido = nivel;
-        const double db = decibelios (nivel);
+        nivelMedido = medida;
+        const double db = cuadrados ? 0.5 * decibelios (medida) : decibelios (medida);
         dbMedido = std::isfinite (db) ? db : kSueloDb;
     }
     return dbMedido;

@@ -2,6 +2,9 @@
 
 #include "engine/ajustes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ad
 {
 // Level of the GENERAL mode's detection signal, one magnitude at a time: PEAK, TRANSIENT (only the attacks)
@@ -23,7 +26,14 @@ public:
     void reinicia() noexcept;
 
     // Magnitude (>= 0) in, level in dB out.
-    double paso (double x) noexcept;
+    double paso (double x) noexcept { return aDb (mide (x)); }
+
+    // The same step in two halves, so that a caller can leave out the logarithm where it needs no dB: the level
+    // as a linear measure (the envelope for PEAK and TRANSIENT, twice the mean of squares for RMS), then that
+    // measure in dB. The dB grow with the measure.
+    double mide (double x) noexcept;
+    double aDb (double medida) noexcept;
+    bool midoCuadrados() const noexcept { return tipo == Rms; }
 
     int tipoActual() const noexcept { return tipo; }
 
@@ -48,6 +58,59 @@ public:
     double dbMedido = kSueloDb; // dB
 
 private:
+    static constexpr double kMargenAtaque = 1.4125375; // linear, +3 dB: how far the fast envelope must lead
+                                                       // to count as an attack
+    static constexpr double kNivelMinimo = 1.0e-6;     // linear, -120 dB
+    static constexpr double kMagnitudMaxima = 1.0e100; // linear: keeps the square finite whatever arrives
+
+    // The TRANSIENT envelopes: attack only on a strictly greater sample, which also reloads the hold.
+    static void sigue (double x, double& env, int& cuenta, double coefAtaque, double coefSoltar,
+                       int muestrasHold) noexcept
+    {
+        if (x > env)
+        {
+            env = x + (env - x) * coefAtaque;
+            cuenta = muestrasHold;
+        }
+        else if (cuenta > 0)
+            --cuenta;
+        else
+            env = x + (env - x) * coefSoltar;
+    }
+
     void recalcula() noexcept;
 };
+
+// In the header: the GENERAL sample loop keeps the envelopes in registers around it.
+inline double Detector::mide (double x) noexcept
+{
+    x = std::isfinite (x) ? std::min (x, kMagnitudMaxima) : 0.0;
+
+    switch (tipo)
+    {
+        case Rms:
+            // A steady sine reads its peak, sqrt (2 * mean of squares); in dB that is half the dB of the square,
+            // so no square root is taken.
+            mediaCuadrados += (x * x - mediaCuadrados) * (1.0 - coefRms);
+            return 2.0 * mediaCuadrados;
+
+        case Transient:
+            sigue (x, envRapida, cuentaRapida, coefAtaqueRapida, coefSoltarRapida, muestrasRapida);
+            sigue (x, envLenta, cuentaLenta, coefAtaqueLenta, coefSoltarLenta, muestrasLenta);
+            return envRapida > kMargenAtaque * envLenta ? envRapida : kNivelMinimo;
+
+        case Peak:
+        default: // an unknown kind measures like PEAK
+            if (x >= envPico)
+            {
+                envPico = x;
+                cuentaPico = muestrasPico;
+            }
+            else if (cuentaPico > 0)
+                --cuentaPico;
+            else
+                envPico = x + (envPico - x) * coefSoltarPico;
+            return envPico;
+    }
+}
 } // namespace ad

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 namespace fj
 {
@@ -46,75 +47,136 @@ namespace
         }
     }
 
-    // Both channels, every section per sample: each section's recursion depends only on its own past, so the
-    // processor overlaps the sections of consecutive samples instead of waiting on one recursion at a time.
-    // Every section sees the same operations in the same order as running the sections one after another. The
-    // number of sections is fixed at compile time so that the states stay in registers.
-    template <int kSecciones>
-    void cascadaEstereo (const Biquads& bq, Estado& z, double* L, double* R, int n) noexcept
+    // Left and right side by side in one vector register: both channels in the instructions of one.
+    using Par = double __attribute__ ((vector_size (16)));
+
+    // Sections of consecutive stereo bands, in series, run as one cascade.
+    struct Cascada
     {
-        double c[kSecciones][5], e[kSecciones][4];
-        for (int k = 0; k < kSecciones; ++k)
+        static constexpr int kMax = kMaxBandas * kMaxSections;
+        const double* coef[kMax]; // {b0, b1, b2, a1, a2}
+        Estado* estado[kMax];
+        int seccion[kMax];
+        int cuantas = 0;
+
+        void anade (const Biquads& bq, Estado& z) noexcept
         {
-            for (int j = 0; j < 5; ++j)
-                c[k][j] = bq.s[k][j];
-            e[k][0] = z[k][0][0];
-            e[k][1] = z[k][0][1];
-            e[k][2] = z[k][1][0];
-            e[k][3] = z[k][1][1];
+            for (int k = 0; k < bq.count; ++k)
+            {
+                coef[cuantas] = bq.s[k];
+                estado[cuantas] = &z;
+                seccion[cuantas++] = k;
+            }
         }
-        for (int i = 0; i < n; ++i)
+
+        // Every section per sample: each section's recursion depends only on its own past, so the processor
+        // overlaps the sections of consecutive samples instead of waiting on one recursion at a time. The number
+        // of sections is fixed at compile time so that the states stay in registers. The step itself is a
+        // template argument: plain arithmetic, or fused multiply-adds where the processor has them.
+        template <int kSecciones, typename Paso>
+        void corre (int desde, double* L, double* R, int n, Paso paso) noexcept
         {
-            double xl = L[i], xr = R[i];
+            Par c[kSecciones][5], z1[kSecciones], z2[kSecciones];
             for (int k = 0; k < kSecciones; ++k)
             {
-                const double yl = c[k][0] * xl + e[k][0];
-                const double yr = c[k][0] * xr + e[k][2];
-                e[k][0] = c[k][1] * xl - c[k][3] * yl + e[k][1];
-                e[k][2] = c[k][1] * xr - c[k][3] * yr + e[k][3];
-                e[k][1] = c[k][2] * xl - c[k][4] * yl;
-                e[k][3] = c[k][2] * xr - c[k][4] * yr;
-                xl = yl;
-                xr = yr;
+                for (int j = 0; j < 5; ++j)
+                    c[k][j] = Par{ coef[desde + k][j], coef[desde + k][j] };
+                const auto& z = (*estado[desde + k])[seccion[desde + k]];
+                z1[k] = Par{ z[0][0], z[1][0] };
+                z2[k] = Par{ z[0][1], z[1][1] };
             }
-            L[i] = xl;
-            R[i] = xr;
+            for (int i = 0; i < n; ++i)
+            {
+                Par x = { L[i], R[i] };
+                for (int k = 0; k < kSecciones; ++k)
+                    x = paso (c[k], x, z1[k], z2[k]);
+                L[i] = x[0];
+                R[i] = x[1];
+            }
+            for (int k = 0; k < kSecciones; ++k)
+            {
+                auto& z = (*estado[desde + k])[seccion[desde + k]];
+                z[0][0] = z1[k][0];
+                z[1][0] = z1[k][1];
+                z[0][1] = z2[k][0];
+                z[1][1] = z2[k][1];
+            }
         }
-        for (int k = 0; k < kSecciones; ++k)
-        {
-            z[k][0][0] = e[k][0];
-            z[k][0][1] = e[k][1];
-            z[k][1][0] = e[k][2];
-            z[k][1][1] = e[k][3];
-        }
-    }
 
-    void cascadaEstereo (const Biquads& bq, Estado& z, double* L, double* R, int n) noexcept
-    {
-        static_assert (kMaxSections == 4, "one case per possible number of sections");
-        switch (bq.count)
+        // Transposed direct form II, both channels.
+        template <int kSecciones>
+        void correSimple (int desde, double* L, double* R, int n) noexcept
         {
-            case 1:
-                cascadaEstereo<1> (bq, z, L, R, n);
-                break;
-            case 2:
-                cascadaEstereo<2> (bq, z, L, R, n);
-                break;
-            case 3:
-                cascadaEstereo<3> (bq, z, L, R, n);
-                break;
-            case 4:
-                cascadaEstereo<4> (bq, z, L, R, n);
-                break;
-            default:
-                break;
+            corre<kSecciones> (desde, L, R, n,
+                               [] (const Par* c, Par x, Par& z1, Par& z2)
+                               {
+                                   const Par y = c[0] * x + z1;
+                                   z1 = c[1] * x - c[3] * y + z2;
+                                   z2 = c[2] * x - c[4] * y;
+                                   return y;
+                               });
         }
-    }
+
+        template <int kSecciones>
+        __attribute__ ((target ("fma"), flatten)) void correFma (int desde, double* L, double* R, int n) noexcept
+        {
+            corre<kSecciones> (
+                desde, L, R, n, [](const Par* c, Par x, Par& z1, Par& z2) __attribute__ ((target ("fma"))) {
+                    const Par y = _mm_fmadd_pd (c[0], x, z1);
+                    z1 = _mm_fnmadd_pd (c[3], y, _mm_fmadd_pd (c[1], x, z2));
+                    z2 = _mm_fnmadd_pd (c[4], y, c[2] * x);
+                    return y;
+                });
+        }
+
+        template <int kSecciones>
+        void corre (int desde, double* L, double* R, int n, bool fma) noexcept
+        {
+            if (fma)
+                correFma<kSecciones> (desde, L, R, n);
+            else
+                correSimple<kSecciones> (desde, L, R, n);
+        }
+
+        // Runs and empties the cascade, up to eight sections at a time.
+        void corre (double* L, double* R, int n, bool fma) noexcept
+        {
+            for (int desde = 0; desde < cuantas; desde += 8)
+                switch (std::min (8, cuantas - desde))
+                {
+                    case 1:
+                        corre<1> (desde, L, R, n, fma);
+                        break;
+                    case 2:
+                        corre<2> (desde, L, R, n, fma);
+                        break;
+                    case 3:
+                        corre<3> (desde, L, R, n, fma);
+                        break;
+                    case 4:
+                        corre<4> (desde, L, R, n, fma);
+                        break;
+                    case 5:
+                        corre<5> (desde, L, R, n, fma);
+                        break;
+                    case 6:
+                        corre<6> (desde, L, R, n, fma);
+                        break;
+                    case 7:
+                        corre<7> (desde, L, R, n, fma);
+                        break;
+                    default:
+                        corre<8> (desde, L, R, n, fma);
+                        break;
+                }
+            cuantas = 0;
+        }
+    };
 } // namespace
 
 void IirEngine::Juego::limpia() noexcept { std::fill (&z[0][0][0], &z[0][0][0] + sizeof (z) / sizeof (double), 0.0); }
 
-void IirEngine::Juego::corre (double* L, double* R, int n) noexcept
+void IirEngine::Juego::corre (double* L, double* R, int n, bool fma) noexcept
 {
     if (!activo)
         return;
@@ -144,8 +206,12 @@ void IirEngine::Juego::corre (double* L, double* R, int n) noexcept
             cascada (bq, z, 1, R, n);
             break;
         default:
-            cascadaEstereo (bq, z, L, R, n);
+        {
+            Cascada c;
+            c.anade (bq, z);
+            c.corre (L, R, n, fma);
             break;
+        }
     }
 }
 
@@ -154,6 +220,7 @@ void IirEngine::prepara (double frecuenciaMuestreo)
     fs = frecuenciaMuestreo > 0.0 && std::isfinite (frecuenciaMuestreo) ? frecuenciaMuestreo : kFsPorDefecto;
     kGlide = std::exp (-kTramo / (kGlideS * fs));
     pasoCruce = 1.0 / (kCruceS * fs);
+    conFma = __builtin_cpu_supports ("fma");
     for (auto& r : bandas)
         r = Ranura{};
     posTramo = 0;
@@ -342,12 +409,19 @@ void IirEngine::procesa (double* L, double* R, int n) noexcept
 void IirEngine::filtraTramo (double* L, double* R, int n) noexcept
 {
     bool terminoCruce = false;
+    Cascada estereo; // the settled stereo bands met so far, not yet run
     for (int k = 0; k < nActivas; ++k)
     {
         Ranura& r = bandas[lista[k]];
+        if (r.cruce <= 0.0 && r.juegoActual.activo && r.juegoActual.placement == kBoth)
+        {
+            estereo.anade (r.juegoActual.bq, r.juegoActual.z);
+            continue;
+        }
+        estereo.corre (L, R, n, conFma);
         if (r.cruce <= 0.0)
         {
-            r.juegoActual.corre (L, R, n);
+            r.juegoActual.corre (L, R, n, conFma);
             continue;
         }
 
@@ -356,8 +430,8 @@ void IirEngine::filtraTramo (double* L, double* R, int n) noexcept
         std::copy (R, R + n, nuevoR);
         std::copy (L, L + n, viejoL);
         std::copy (R, R + n, viejoR);
-        r.juegoActual.corre (nuevoL, nuevoR, n);
-        r.juegoViejo.corre (viejoL, viejoR, n);
+        r.juegoActual.corre (nuevoL, nuevoR, n, conFma);
+        r.juegoViejo.corre (viejoL, viejoR, n, conFma);
         for (int i = 0; i < n; ++i)
         {
             L[i] = nuevoL[i] + (viejoL[i] - nuevoL[i]) * r.cruce;
@@ -374,6 +448,7 @@ void IirEngine::filtraTramo (double* L, double* R, int n) noexcept
             }
         }
     }
+    estereo.corre (L, R, n, conFma);
 
     // A diverged filter would never recover by itself.
     bool noFinito = false;

@@ -61,8 +61,9 @@ private:
         double z[kMaxSections][2][2]{}; // [section][channel]{z1, z2}
 
         void limpia() noexcept;
-        // Filters at most one step of samples in place; an inactive set lets them through.
-        void corre (double* L, double* R, int n) noexcept;
+        // Filters at most one step of samples in place; an inactive set lets them through. fma: the processor
+        // has fused multiply-adds.
+        void corre (double* L, double* R, int n, bool fma) noexcept;
     };
 
     struct Ranura
@@ -93,6 +94,7 @@ private:
     int posTramo = 0;                                    // samples into the current step
     int nActivas = 0;
     int lista[kMaxBandas]{}; // bands to run, in band order
+    bool conFma = false;     // the processor has fused multiply-adds
     bool primera = true;
     bool quieto = false; // the last glide step changed nothing
     Ranura bandas[kMaxBandas];

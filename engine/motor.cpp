@@ -112,7 +112,7 @@ void Motor::prepara (double sampleRate, int bloqueMaximo)
     detector.prepara (fs);
     detector.set (ajustes.detector, ajustes.rmsMs);
     puerta.prepara (fs);
-    puerta.set (ajustes);
+    puerta.set (ajustes, detector.midoCuadrados());
     puerta.cierra();
 
     eq.prepara (fs);
@@ -147,6 +147,7 @@ void Motor::reinicia() noexcept
     faltaSidechain = false;
     picoSalida = 1.0; // no idle shortcut before a real block has run
     detectorDbMax = -120.0;
+    medidaMax = 0.0;
 }
 
 int Motor::lookSamples() const noexcept
@@ -175,7 +176,7 @@ void Motor::aplicaAjustes() noexcept
 
     configuraBateria();
     detector.set (ajustes.detector, ajustes.rmsMs);
-    puerta.set (ajustes);
+    puerta.set (ajustes, detector.midoCuadrados());
     puerta.cierra();
 
     mezclaSuave = std::clamp (ajustes.mezcla, 0.0, 1.0);
@@ -203,6 +204,7 @@ void Motor::aplicaCambio() noexcept
     const int modoViejo = modoEfectivo;
     const int detectorViejo = detectorEfectivo;
 
+    pliegaDetector(); // the measure's unit may change with the detector
     lookEnUso = lookSamples();
     lookBandas = lookEnUso - bandas.firMitad();
     funcionEfectiva = ajustes.funcion;
@@ -211,7 +213,7 @@ void Motor::aplicaCambio() noexcept
     modoEfectivo = ajustes.modo;
 
     detector.set (ajustes.detector, ajustes.rmsMs);
-    puerta.set (ajustes);
+    puerta.set (ajustes, detector.midoCuadrados());
 
     if (funcionEfectiva != funcionVieja || modoEfectivo != modoViejo)
     {
@@ -279,16 +281,12 @@ void Motor::llenaBandas() noexcept
 
 inline double Motor::gananciaGeneral (int detectar, double xL, double xR) noexcept
 {
-    const double nivel = detector.paso (finito (magnitud (detectar, xL, xR)));
-    detectorDbMax = std::max (detectorDbMax, nivel);
-    gananciaDbAhora = puerta.paso (nivel);
-    // A settled gain keeps its factor.
-    if (gananciaDbAhora != gananciaFactorDb)
-    {
-        gananciaFactorDb = gananciaDbAhora;
-        factorGanancia = Puerta::factor (gananciaDbAhora);
-    }
-    return factorGanancia;
+    const double medida = detector.mide (finito (magnitud (detectar, xL, xR)));
+    medidaMax = std::max (medidaMax, medida);
+    Puerta::Medida<Detector> nivel (detector, medida);
+    gananciaDbAhora = puerta.pasoCon (nivel);
+    // A settled gain keeps its factor; a moving one mostly steps it.
+    return factorGanancia.de (gananciaDbAhora);
 }
 
 void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept
@@ -312,6 +310,13 @@ void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n)
     }
     escritura = (int)((escritura + (std::int64_t)n) % largoAnillo);
     picoSalida = pico;
+    pliegaDetector();
+}
+
+void Motor::pliegaDetector() noexcept
+{
+    detectorDbMax = std::max (detectorDbMax, detector.aDb (medidaMax));
+    medidaMax = 0.0;
 }
 
 void Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept
@@ -660,6 +665,7 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     }
 
     picoSalida = pico;
+    pliegaDetector();
     if (esModoBateria (modoEfectivo))
         gananciaDbAhora = 20.0 * std::log10 (std::max (kMinLineal, gananciasBanda[0]));
 }

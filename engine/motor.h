@@ -111,15 +111,17 @@ private:
     void bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept;
     // GENERAL: detector and gate for one sample of the detection signal; the linear gain.
     double gananciaGeneral (int detectar, double xL, double xR) noexcept;
+    // Folds the highest detector measure since the last fold into detectorDbMax: one logarithm per block.
+    void pliegaDetector() noexcept;
     void cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
 
     // The hit detector's and the decay's filtered piece covers the block's samples gananciaInicio ... gananciaFin - 1.
     int gananciaInicio = 0, gananciaFin = 0;
+    double medidaMax = 0.0; // GENERAL: highest detector measure not yet folded into detectorDbMax
 
     // The splitter's current piece covers the block's samples trozoInicio ... trozoFin - 1.
     int trozoInicio = 0, trozoFin = 0;
     std::vector<double> entradaBandas[2]; // kTrozo routed ring samples per splitter channel
-    double gananciaFactorDb = 0.0;        // dB, the gain factorGanancia belongs to
-    double factorGanancia = 1.0;          // linear
+    Puerta::Factor factorGanancia;        // of gananciaDbAhora
 };
 } // namespace ad

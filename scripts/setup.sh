@@ -11,6 +11,8 @@ paquetes=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth clang-format clang libclang-rt-14-dev
     valgrind
+    # Benchmark only: the peer gate that bench/contra_lsp.cpp compares against. Nothing we build or ship uses it.
+    lsp-plugins-lv2
 )
 
 falta=()

@@ -96,16 +96,28 @@ struct Caso
     int modo;
     double fs;
     bool eq;
+    int detector = -1; // GENERAL's detector; -1: a random one
 };
 } // namespace
 
 TEST (Exactitud, FastPathsAgreeWithThePlainFormulasInEveryModeAndRate)
 {
     const Caso casos[] = {
-        { ad::Kick, 44100.0, false },    { ad::Kick, 48000.0, false },   { ad::Kick, 96000.0, false },
-        { ad::Snare, 44100.0, true },    { ad::Snare, 48000.0, true },   { ad::Snare, 96000.0, true },
-        { ad::Toms, 44100.0, false },    { ad::Toms, 48000.0, false },   { ad::Toms, 96000.0, false },
-        { ad::General, 44100.0, false }, { ad::General, 48000.0, true }, { ad::General, 96000.0, false },
+        { ad::Kick, 44100.0, false },
+        { ad::Kick, 48000.0, false },
+        { ad::Kick, 96000.0, false },
+        { ad::Snare, 44100.0, true },
+        { ad::Snare, 48000.0, true },
+        { ad::Snare, 96000.0, true },
+        { ad::Toms, 44100.0, false },
+        { ad::Toms, 48000.0, false },
+        { ad::Toms, 96000.0, false },
+        { ad::General, 44100.0, false },
+        { ad::General, 48000.0, true },
+        { ad::General, 96000.0, false },
+        { ad::General, 44100.0, true, ad::Peak },
+        { ad::General, 48000.0, true, ad::Transient },
+        { ad::General, 96000.0, true, ad::Rms },
     };
     std::mt19937 gen (17);
     for (const Caso& caso : casos)
@@ -119,6 +131,8 @@ TEST (Exactitud, FastPathsAgreeWithThePlainFormulasInEveryModeAndRate)
         a.sangrado = u (gen);
         a.largo = 30.0 + 600.0 * u (gen);
         a.detector = (int)(3 * u (gen)) % 3;
+        if (caso.detector >= 0)
+            a.detector = caso.detector;
         a.ratio = 1.5 + 50.0 * u (gen);
         a.ataque = 0.05 + 5.0 * u (gen);
         a.release = 10.0 + 300.0 * u (gen);
@@ -154,7 +168,7 @@ TEST (Exactitud, FastPathsAgreeWithThePlainFormulasInEveryModeAndRate)
                                std::fabs (azar.L[i] - esperadoL), std::fabs (azar.R[i] - esperadoR) });
         }
         EXPECT_LT (peor, kTolerancia) << "mode " << caso.modo << " at " << caso.fs << " Hz";
-        std::printf ("mode %d (%s), %5.1f kHz: largest difference %.1e of full scale\n", caso.modo,
-                     caso.eq ? "EQ on" : "EQ off", caso.fs / 1000.0, peor);
+        std::printf ("mode %d (%s, detector %d), %5.1f kHz: largest difference %.1e of full scale\n", caso.modo,
+                     caso.eq ? "EQ on" : "EQ off", a.detector, caso.fs / 1000.0, peor);
     }
 }

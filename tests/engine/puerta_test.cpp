@@ -298,3 +298,61 @@ TEST (Puerta, SetKeepsARunningGateButMovesAJustClosedOneToItsNewClosedGain)
     }
 }
 } // namespace
+
+// The gate reading the detector's linear measure, with the logarithm left out where it can decide without it,
+// against the same gate fed the detector's dB: the same gain on every sample, for every function and detector,
+// with and without knee, tolerance and slope, and with levels that cross every threshold and edge.
+TEST (Puerta, ALevelGivenAsALinearMeasureGivesTheSameGainAsItsDecibels)
+{
+    struct Caso
+    {
+        int funcion, detector;
+        double rodilla, tolerancia, ratio, reduccion;
+    };
+    const Caso casos[] = {
+        { Funcion::Gate, ad::Peak, 0.0, 0.0, 100.0, -40.0 },      { Funcion::Gate, ad::Rms, 6.0, 4.0, 2.0, -120.0 },
+        { Funcion::Gate, ad::Transient, 3.0, 0.0, 1.0, -20.0 },   { Funcion::Gate, ad::Peak, 12.0, 6.0, 1.5, 0.0 },
+        { Funcion::Duck, ad::Peak, 0.0, 3.0, 4.0, -30.0 },        { Funcion::Duck, ad::Rms, 8.0, 0.0, 1.0, -120.0 },
+        { Funcion::Boost, ad::Peak, 0.0, 0.0, 3.0, -40.0 },       { Funcion::Boost, ad::Rms, 10.0, 2.0, 1.0, -40.0 },
+        { Funcion::Boost, ad::Transient, 4.0, 0.0, 20.0, -40.0 },
+    };
+    // Steps and ramps through the whole range, so that the level sits on each edge for a while.
+    Senal senal;
+    for (double db = -130.0; db <= 6.0; db += 0.37)
+        for (const Senal& s : { nivel (db, 0.004), tono (300.0, db, 0.004) })
+            senal.insert (senal.end(), s.begin(), s.end());
+    senal = une ({ senal, silencio (0.1), tono (100.0, -38.0, 0.3), silencio (0.05) });
+
+    for (const Caso& c : casos)
+    {
+        PuertaAjustes a = gate (5.0, false, c.tolerancia);
+        a.funcion = c.funcion;
+        a.rodilla = c.rodilla;
+        a.ratio = a.ratioSubir = c.ratio;
+        a.reduccion = c.reduccion;
+        Detector enDb, lineal;
+        Puerta porDb, porMedida;
+        for (Detector* d : { &enDb, &lineal })
+        {
+            d->prepara (kFs);
+            d->set (c.detector, 5.0);
+        }
+        porDb.prepara (kFs);
+        porDb.set (a);
+        porMedida.prepara (kFs);
+        porMedida.set (a, lineal.midoCuadrados());
+
+        int distintas = 0, conLogaritmo = 0;
+        for (double x : senal)
+        {
+            const double esperada = porDb.paso (enDb.paso (x));
+            const double antes = lineal.nivelMedido;
+            Puerta::Medida<Detector> medida (lineal, lineal.mide (x));
+            distintas += porMedida.pasoCon (medida) != esperada;
+            conLogaritmo += lineal.nivelMedido != antes;
+        }
+        EXPECT_EQ (distintas, 0) << "function " << c.funcion << ", detector " << c.detector;
+        // The point of the measure: samples on the curve's flat stretches need no logarithm.
+        EXPECT_LT (conLogaritmo, (int)senal.size() * 9 / 10) << "function " << c.funcion << ", detector " << c.detector;
+    }
+}
