@@ -5,10 +5,11 @@
 #include <cmath>
 #include <memory>
 
-// Loads the built module through the framework's VST3 hosting, as a DAW does.
+// Loads the built modules through the framework's VST3 and LV2 hosting, as a DAW does.
 namespace anfitrion
 {
 inline juce::File modulo() { return juce::File (VORKEL_VST3_PATH); }
+inline juce::File moduloLv2() { return juce::File (VORKEL_LV2_DIR).getChildFile ("Vorkel.lv2"); }
 
 inline std::unique_ptr<juce::PluginDescription> descripcion()
 {
@@ -28,6 +29,32 @@ inline std::unique_ptr<juce::AudioPluginInstance> carga (double fs = 48000.0, in
     juce::VST3PluginFormat formato;
     juce::String error;
     return formato.createInstanceFromDescription (*desc, fs, bloque, error);
+}
+
+// An LV2 host finds plug-ins by URI among the bundles in its search path: the build's bundle folder is put on it.
+inline std::unique_ptr<juce::LV2PluginFormat> formatoLv2()
+{
+    auto formato = std::make_unique<juce::LV2PluginFormat>();
+    formato->searchPathsForPlugins (juce::FileSearchPath (juce::File (VORKEL_LV2_DIR).getFullPathName()), false, false);
+    return formato;
+}
+
+inline std::unique_ptr<juce::PluginDescription> descripcionLv2()
+{
+    juce::OwnedArray<juce::PluginDescription> tipos;
+    formatoLv2()->findAllTypesForFile (tipos, VORKEL_LV2_URI);
+    if (tipos.size() != 1)
+        return nullptr;
+    return std::make_unique<juce::PluginDescription> (*tipos[0]);
+}
+
+inline std::unique_ptr<juce::AudioPluginInstance> cargaLv2 (double fs = 48000.0, int bloque = 512)
+{
+    auto desc = descripcionLv2();
+    if (desc == nullptr)
+        return nullptr;
+    juce::String error;
+    return formatoLv2()->createInstanceFromDescription (*desc, fs, bloque, error);
 }
 
 inline juce::AudioProcessorParameter* parametro (juce::AudioPluginInstance& p, const juce::String& nombre)
