@@ -57,6 +57,18 @@ inline std::unique_ptr<juce::AudioPluginInstance> cargaLv2 (double fs = 48000.0,
     return formatoLv2()->createInstanceFromDescription (*desc, fs, bloque, error);
 }
 
+// The lines a command prints, or none if it fails.
+inline juce::StringArray lineas (const juce::StringArray& orden)
+{
+    juce::ChildProcess proceso;
+    if (!proceso.start (orden, juce::ChildProcess::wantStdOut))
+        return {};
+    const auto salida = proceso.readAllProcessOutput();
+    if (!proceso.waitForProcessToFinish (10000) || proceso.getExitCode() != 0)
+        return {};
+    return juce::StringArray::fromLines (salida.trim());
+}
+
 inline juce::AudioProcessorParameter* parametro (juce::AudioPluginInstance& p, const juce::String& nombre)
 {
     for (auto* q : p.getParameters())

@@ -1,4 +1,4 @@
-// The shipped module must load on any common desktop distribution and keep its code to itself.
+// The shipped modules must load on any common desktop distribution and keep their code to themselves.
 #include "host/anfitrion.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +12,6 @@ namespace
 // The newest glibc symbol version the module may need; the README's requirements quote it.
 constexpr int kGlibcMaximo[] = { 2, 35 };
 
-juce::StringArray lineas (const juce::StringArray& orden)
-{
-    juce::ChildProcess proceso;
-    if (!proceso.start (orden, juce::ChildProcess::wantStdOut))
-        return {};
-    const auto salida = proceso.readAllProcessOutput();
-    if (!proceso.waitForProcessToFinish (10000) || proceso.getExitCode() != 0)
-        return {};
-    return juce::StringArray::fromLines (salida.trim());
-}
-
 struct Modulo
 {
     const char* formato;
@@ -32,9 +21,11 @@ struct Modulo
 
 std::vector<Modulo> modulos()
 {
+    // The LV2 helper that writes the bundle's manifest reaches the plug-in through lv2_descriptor too.
     return { { "VST3",
                modulo().getChildFile ("Contents/x86_64-linux/Vorkel.so"),
-               { "GetPluginFactory", "ModuleEntry", "ModuleExit" } } };
+               { "GetPluginFactory", "ModuleEntry", "ModuleExit" } },
+             { "LV2", moduloLv2().getChildFile ("libVorkel.so"), { "lv2_descriptor", "lv2ui_descriptor" } } };
 }
 } // namespace
 

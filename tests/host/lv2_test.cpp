@@ -228,3 +228,34 @@ TEST (Lv2, SoundsLikeTheVst3)
         EXPECT_EQ (a.picoCerrado < 1e-3f, c.cierra) << "quietest block " << a.picoCerrado;
     }
 }
+
+// What a command-line LV2 host sees in the bundle: the ports, their symbols, and the latency port.
+TEST (Lv2, Lv2infoListsThePorts)
+{
+    const auto info =
+        lineas ({ "env", "LV2_PATH=" + juce::File (VORKEL_LV2_DIR).getFullPathName(), "lv2info", VORKEL_LV2_URI });
+    ASSERT_FALSE (info.isEmpty()) << "lv2info failed";
+    EXPECT_EQ (info[0].trim(), VORKEL_LV2_URI);
+    const auto texto = info.joinIntoString ("\n");
+    EXPECT_EQ (texto.fromFirstOccurrenceOf ("Name:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim(),
+               "Vorkel");
+
+    std::vector<juce::String> simbolos;
+    for (const auto& l : info)
+        if (l.trim().startsWith ("Symbol:"))
+            simbolos.push_back (l.fromFirstOccurrenceOf ("Symbol:", false, false).trim());
+    const std::vector<juce::String> esperados = { "audio_in_1",  "audio_in_2",   "audio_in_3", "audio_in_4",
+                                                  "audio_out_1", "audio_out_2",  "in",         "out",
+                                                  "latency",     "freeWheeling", "enabled" };
+    EXPECT_EQ (simbolos, esperados);
+
+    // The latency port is the ninth (index 8), after six audio ports and the two event ports.
+    EXPECT_TRUE (texto.contains ("Has latency:       yes, reported by port 8"));
+    // The sidechain's ports may be left unconnected; the main input's may not.
+    for (const auto& [simbolo, opcional] : { std::pair{ "audio_in_1", false }, std::pair{ "audio_in_3", true } })
+    {
+        const auto puerto = texto.fromFirstOccurrenceOf (juce::String ("Symbol:      ") + simbolo, false, false)
+                                .upToFirstOccurrenceOf ("Port ", false, false);
+        EXPECT_EQ (puerto.contains ("connectionOptional"), opcional) << simbolo;
+    }
+}
