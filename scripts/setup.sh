@@ -10,7 +10,7 @@ paquetes=(
     libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth clang-format clang libclang-rt-14-dev
-    valgrind
+    valgrind lilv-utils
     # Benchmark only: the peer gate that bench/contra_lsp.cpp compares against. Nothing we build or ship uses it.
     lsp-plugins-lv2
 )
