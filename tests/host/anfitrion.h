@@ -11,14 +11,20 @@ namespace anfitrion
 inline juce::File modulo() { return juce::File (VORKEL_VST3_PATH); }
 inline juce::File moduloLv2() { return juce::File (VORKEL_LV2_DIR).getChildFile ("Vorkel.lv2"); }
 
-inline std::unique_ptr<juce::PluginDescription> descripcion()
+inline std::unique_ptr<juce::PluginDescription> descripcionEn (juce::AudioPluginFormat& formato,
+                                                               const juce::String& archivo)
 {
-    juce::VST3PluginFormat formato;
     juce::OwnedArray<juce::PluginDescription> tipos;
-    formato.findAllTypesForFile (tipos, modulo().getFullPathName());
+    formato.findAllTypesForFile (tipos, archivo);
     if (tipos.size() != 1)
         return nullptr;
     return std::make_unique<juce::PluginDescription> (*tipos[0]);
+}
+
+inline std::unique_ptr<juce::PluginDescription> descripcion()
+{
+    juce::VST3PluginFormat formato;
+    return descripcionEn (formato, modulo().getFullPathName());
 }
 
 inline std::unique_ptr<juce::AudioPluginInstance> carga (double fs = 48000.0, int bloque = 512)
@@ -41,11 +47,7 @@ inline std::unique_ptr<juce::LV2PluginFormat> formatoLv2()
 
 inline std::unique_ptr<juce::PluginDescription> descripcionLv2()
 {
-    juce::OwnedArray<juce::PluginDescription> tipos;
-    formatoLv2()->findAllTypesForFile (tipos, VORKEL_LV2_URI);
-    if (tipos.size() != 1)
-        return nullptr;
-    return std::make_unique<juce::PluginDescription> (*tipos[0]);
+    return descripcionEn (*formatoLv2(), VORKEL_LV2_URI);
 }
 
 inline std::unique_ptr<juce::AudioPluginInstance> cargaLv2 (double fs = 48000.0, int bloque = 512)
