@@ -91,12 +91,15 @@ bool disponible()
 #endif
 }
 
-bool buscaModulo()
+bool buscaModulo (const char* archivo)
 {
     return dl_iterate_phdr (
-               [] (dl_phdr_info* info, size_t, void*)
+               [] (dl_phdr_info* info, size_t, void* buscado)
                {
-                   if (info->dlpi_name == nullptr || std::strstr (info->dlpi_name, "Vorkel.so") == nullptr)
+                   const auto* nombre = static_cast<const char*> (buscado);
+                   const auto n = info->dlpi_name == nullptr ? 0 : std::strlen (info->dlpi_name);
+                   const auto m = std::strlen (nombre);
+                   if (n < m || std::strcmp (info->dlpi_name + n - m, nombre) != 0)
                        return 0;
                    std::uintptr_t inicio = UINTPTR_MAX, fin = 0;
                    for (int i = 0; i < info->dlpi_phnum; ++i)
@@ -110,7 +113,7 @@ bool buscaModulo()
                    finModulo = fin;
                    return 1;
                },
-               nullptr) == 1;
+               const_cast<char*> (archivo)) == 1;
 }
 
 Vigilancia::Vigilancia()

@@ -6,8 +6,8 @@ namespace asignaciones
 {
 bool disponible();
 
-// Finds the loaded module's address range; false while it is not loaded.
-bool buscaModulo();
+// Finds the address range of the loaded module whose path ends in the given file name; false while it is not loaded.
+bool buscaModulo (const char* archivo = "/Vorkel.so");
 
 struct Vigilancia
 {

@@ -1,6 +1,7 @@
-// The audio path allocates nothing as a host sees it, framework wrapper included: every allocation made by code
-// inside the module's own mapped range is counted around each processBlock of the hosted instance. The allocation
-// functions are replaced for the whole program, so this test is a program of its own (and runs without sanitizers).
+// The audio path allocates nothing as a host sees it, framework wrapper included, in both formats: every allocation
+// made by code inside the module's own mapped range is counted around each processBlock of the hosted instance. The
+// allocation functions are replaced for the whole program, so this test is a program of its own (and runs without
+// sanitizers).
 #include "host/anfitrion.h"
 #include "host/asignaciones.h"
 
@@ -23,13 +24,16 @@ int toca (juce::AudioPluginInstance& p, int bloques, juce::Random& azar)
     const int canales = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
     juce::AudioBuffer<T> b (canales, 512);
     juce::MidiBuffer midi;
-    auto& params = p.getParameters();
+    // The host automates 1 to 5 parameters before every block; only Mode stays put.
+    juce::Array<juce::AudioProcessorParameter*> params;
+    for (auto* q : p.getParameters())
+        if (q->getName (100) != "Mode")
+            params.add (q);
     int total = 0;
     for (int k = 0; k < bloques; ++k)
     {
-        // The host automates 1 to 5 parameters before every block; only Mode stays put.
         for (int n = 1 + azar.nextInt (5); n > 0; --n)
-            params[1 + azar.nextInt (params.size() - 1)]->setValue (azar.nextFloat());
+            params[azar.nextInt (params.size())]->setValue (azar.nextFloat());
         for (int c = 0; c < canales; ++c)
             for (int i = 0; i < b.getNumSamples(); ++i)
                 b.setSample (c, i, (T)(0.4 * std::sin (0.01 * (i + 512 * k) * (c + 1))));
@@ -46,15 +50,22 @@ int toca (juce::AudioPluginInstance& p, int bloques, juce::Random& azar)
 TEST (AsignacionesHost, TheCountersSeeTheModulesAllocations)
 {
     ASSERT_TRUE (asignaciones::disponible());
-    // Guards the test below against counting nothing: with the module's whole range watched, loading and preparing
+    // Guards the tests below against counting nothing: with a module's whole range watched, loading and preparing
     // an instance allocates inside it.
-    auto p = carga();
-    ASSERT_NE (p, nullptr);
-    ASSERT_TRUE (asignaciones::buscaModulo());
-    asignaciones::Vigilancia v;
-    p->prepareToPlay (44100.0, 256);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
-    EXPECT_GT (v.cuenta(), 0);
+    struct
+    {
+        std::unique_ptr<juce::AudioPluginInstance> (*carga) (double, int);
+        const char* archivo;
+    } formatos[] = { { anfitrion::carga, "/Vorkel.so" }, { cargaLv2, "/libVorkel.so" } };
+    for (const auto& f : formatos)
+    {
+        auto p = f.carga (48000.0, 512);
+        ASSERT_NE (p, nullptr) << f.archivo;
+        ASSERT_TRUE (asignaciones::buscaModulo (f.archivo));
+        asignaciones::Vigilancia v;
+        p->prepareToPlay (44100.0, 256);
+        EXPECT_GT (v.cuenta(), 0) << f.archivo;
+    }
 }
 
 TEST (AsignacionesHost, ProcessBlockAllocatesNothingInTheModule)
@@ -83,6 +94,26 @@ TEST (AsignacionesHost, ProcessBlockAllocatesNothingInTheModule)
             EXPECT_EQ (n, 0) << "mode " << modo << ", " << c.canales << " ch, sidechain " << c.sidechain
                              << (c.dobles ? ", double" : ", float");
             editor.reset();
+            p->releaseResources();
+        }
+}
+
+// The LV2 wrapper's own path: parameters arrive as events, the host's enable switch among them, and an unused
+// sidechain is left unconnected.
+TEST (AsignacionesHost, ProcessBlockAllocatesNothingInTheLv2Module)
+{
+    juce::Random azar (5);
+    for (int sidechain : { 0, 2 })
+        for (int modo = 0; modo < 4; ++modo)
+        {
+            auto p = cargaLv2();
+            ASSERT_NE (p, nullptr);
+            ASSERT_TRUE (asignaciones::buscaModulo ("/libVorkel.so"));
+            ASSERT_TRUE (ponBuses (*p, 2, sidechain));
+            ponValor (*parametro (*p, "Mode"), eleccion (modo, 4));
+            ponValor (*parametro (*p, "External Sidechain"), sidechain > 0 ? 1.0f : 0.0f);
+            p->prepareToPlay (48000.0, 512);
+            EXPECT_EQ (toca<float> (*p, 40, azar), 0) << "mode " << modo << ", sidechain " << sidechain;
             p->releaseResources();
         }
 }
