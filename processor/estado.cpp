@@ -1,8 +1,7 @@
 #include "processor/vorkel_processor.h"
 
+#include "processor/con_hilo_mensajes.h"
 #include "processor/lector_xml.h"
-
-#include <optional>
 
 namespace
 {
@@ -76,41 +75,6 @@ void completa (juce::ValueTree& tree, const juce::Array<juce::AudioProcessorPara
                                                              { kValue, porDefecto (*conRango) } }),
                                   nullptr);
 }
-// A host may call the state functions on a thread that is not the framework's message thread (in a plug-in on
-// Linux it does so whenever the host has not lent its own loop to an open editor). The tree, the undo history and the
-// editor belong to the message thread, so such a call holds it still while it runs. It waits for it for a bounded
-// time only: a host that blocks its message thread on this very call must not hang, and then the call runs unlocked,
-// as it would without this.
-class ConHiloMensajes : private juce::Thread
-{
-public:
-    ConHiloMensajes()
-        : juce::Thread ("Vorkel state wait")
-    {
-        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr ||
-            juce::MessageManager::existsAndIsCurrentThread())
-            return;
-        if (startThread())
-            cerrojo.emplace (static_cast<juce::Thread*> (this));
-    }
-
-    ~ConHiloMensajes() override
-    {
-        cerrojo.reset();
-        stopThread (kEsperaMs);
-    }
-
-private:
-    static constexpr int kEsperaMs = 2000;
-
-    void run() override
-    {
-        wait (kEsperaMs);
-        signalThreadShouldExit(); // gives up a wait that has not ended; a lock already held stays
-    }
-
-    std::optional<juce::MessageManagerLock> cerrojo;
-};
 } // namespace
 
 void VorkelAudioProcessor::getStateInformation (juce::MemoryBlock& dest)

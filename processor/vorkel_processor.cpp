@@ -78,7 +78,11 @@ VorkelAudioProcessor::VorkelAudioProcessor()
     startTimer (kLatenciaSondeoMs);
 }
 
-VorkelAudioProcessor::~VorkelAudioProcessor() { stopTimer(); }
+VorkelAudioProcessor::~VorkelAudioProcessor()
+{
+    alMorir.emplace();
+    stopTimer();
+}
 
 const juce::String VorkelAudioProcessor::getProgramName (int indice)
 {

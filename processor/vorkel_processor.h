@@ -2,13 +2,21 @@
 
 #include "engine/motor.h"
 #include "processor/analisis.h"
+#include "processor/con_hilo_mensajes.h"
 #include "processor/parametros.h"
 #include "processor/presets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 class VorkelAudioProcessor : public juce::AudioProcessor, private juce::Timer
 {
+    // First, so it goes last: a host may destroy the plug-in on a thread that is not the message thread while that
+    // thread runs timers (the processor's and the parameter state's). The destructor holds the message thread still
+    // here until every member is gone.
+    std::optional<ConHiloMensajes> alMorir;
+
 public:
     VorkelAudioProcessor();
     ~VorkelAudioProcessor() override;
