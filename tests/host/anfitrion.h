@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/format_types/LV2_SDK/lv2/lv2/core/lv2.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -112,4 +113,55 @@ inline float seno (int i, double hz, double db, double fs = 48000.0)
 {
     return (float)(std::pow (10.0, db / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / fs));
 }
+// An LV2 host at its barest, as command-line renderers are: no features at all, the event ports left unconnected,
+// only the audio ports and the host's switches (ports 8 to 10: latency out, free-wheeling, enable).
+class Lv2Minimo
+{
+public:
+    explicit Lv2Minimo (double fs)
+    {
+        if (!biblioteca.open (moduloLv2().getChildFile ("libVorkel.so").getFullPathName()))
+            return;
+        if (const auto descriptor = (LV2_Descriptor_Function)biblioteca.getFunction ("lv2_descriptor"))
+            d = descriptor (0);
+        if (d == nullptr)
+            return;
+        const LV2_Feature* const ninguna[] = { nullptr };
+        p = d->instantiate (d, fs, moduloLv2().getFullPathName().toRawUTF8(), ninguna);
+        if (p == nullptr)
+            return;
+        d->connect_port (p, 8, &latencia);
+        d->connect_port (p, 9, &libre);
+        d->connect_port (p, 10, &activo);
+        d->activate (p);
+    }
+
+    ~Lv2Minimo()
+    {
+        if (p != nullptr)
+        {
+            d->deactivate (p);
+            d->cleanup (p);
+        }
+    }
+
+    bool lista() const { return p != nullptr; }
+
+    // n samples from four inputs (main pair, then sidechain pair) into two outputs.
+    void toca (const float* const* entradas, float* const* salidas, int n)
+    {
+        for (uint32_t puerto = 0; puerto < 4; ++puerto)
+            d->connect_port (p, puerto, const_cast<float*> (entradas[puerto]));
+        for (uint32_t puerto = 0; puerto < 2; ++puerto)
+            d->connect_port (p, 4 + puerto, salidas[puerto]);
+        d->run (p, (uint32_t)n);
+    }
+
+    float latencia = -1.0f, libre = 0.0f, activo = 1.0f;
+
+private:
+    juce::DynamicLibrary biblioteca;
+    const LV2_Descriptor* d = nullptr;
+    LV2_Handle p = nullptr;
+};
 } // namespace anfitrion

@@ -117,3 +117,26 @@ TEST (AsignacionesHost, ProcessBlockAllocatesNothingInTheLv2Module)
             p->releaseResources();
         }
 }
+
+// The barest LV2 host: no features, no event ports, and blocks longer than the plug-in prepared for, which it plays
+// in pieces, between short ones. The host's enable switch flips now and then.
+TEST (AsignacionesHost, AHostWithoutFeaturesAllocatesNothingInTheLv2Module)
+{
+    Lv2Minimo p (48000.0);
+    ASSERT_TRUE (p.lista());
+    ASSERT_TRUE (asignaciones::buscaModulo ("/libVorkel.so"));
+    const int n = 10000;
+    juce::AudioBuffer<float> entrada (4, n), salida (2, n);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < n; ++i)
+            entrada.setSample (c, i, 0.4f * (float)std::sin (0.01 * i * (c + 1)));
+    int total = 0;
+    for (int k = 0; k < 12; ++k)
+    {
+        p.activo = k % 5 == 4 ? 0.0f : 1.0f;
+        asignaciones::Vigilancia v;
+        p.toca (entrada.getArrayOfReadPointers(), salida.getArrayOfWritePointers(), k % 2 == 0 ? n : 300);
+        total += v.cuenta();
+    }
+    EXPECT_EQ (total, 0);
+}

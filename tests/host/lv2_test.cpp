@@ -2,6 +2,8 @@
 // parameters, latency, sidechain and sound.
 #include "host/anfitrion.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -258,4 +260,148 @@ TEST (Lv2, Lv2infoListsThePorts)
                                 .upToFirstOccurrenceOf ("Port ", false, false);
         EXPECT_EQ (puerto.contains ("connectionOptional"), opcional) << simbolo;
     }
+}
+
+namespace
+{
+// The material as a file's channels: the main pair, then the sidechain pair.
+juce::AudioBuffer<float> material (int muestras)
+{
+    juce::AudioBuffer<float> b (4, muestras);
+    for (int i = 0; i < muestras; ++i)
+    {
+        b.setSample (0, i, pista (i));
+        b.setSample (1, i, pista (i));
+        b.setSample (2, i, sidechain (i));
+        b.setSample (3, i, sidechain (i));
+    }
+    return b;
+}
+
+bool escribeWav (const juce::File& archivo, const juce::AudioBuffer<float>& b)
+{
+    archivo.deleteFile();
+    auto flujo = std::make_unique<juce::FileOutputStream> (archivo);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> escritor (
+        wav.createWriterFor (flujo.get(), kFs, (unsigned)b.getNumChannels(), 32, {}, 0));
+    if (escritor == nullptr)
+        return false;
+    flujo.release();
+    return escritor->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+}
+
+juce::AudioBuffer<float> leeWav (const juce::File& archivo)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> lector (wav.createReaderFor (new juce::FileInputStream (archivo), true));
+    if (lector == nullptr)
+        return {};
+    juce::AudioBuffer<float> b ((int)lector->numChannels, (int)lector->lengthInSamples);
+    lector->read (&b, 0, b.getNumSamples(), 0, true, true);
+    return b;
+}
+
+float mayorDiferencia (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float d = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            d = std::max (d, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return d;
+}
+} // namespace
+
+// A command-line LV2 host that knows only audio and control ports, offers no features, and runs one sample at a time
+// renders what the VST3 renders in 512-sample blocks. Its control ports are the host's own switches: "enabled" 0 is
+// the plug-in's Bypass.
+TEST (Lv2, Lv2applyRendersWhatTheVst3Renders)
+{
+    const int muestras = 200 * kBloque;
+    const auto entrada = material (muestras);
+    const juce::TemporaryFile wavEntrada (".wav"), wavSalida (".wav");
+    ASSERT_TRUE (escribeWav (wavEntrada.getFile(), entrada));
+
+    struct Caso
+    {
+        const char* nombre;
+        juce::StringArray puertos; // lv2apply's -c pairs
+        bool bypass;
+    } casos[] = { { "defaults", {}, false }, { "host's enable switch off", { "enabled", "0" }, true } };
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.nombre);
+        juce::StringArray orden{ "env", "LV2_PATH=" + juce::File (VORKEL_LV2_DIR).getFullPathName(), "lv2apply" };
+        for (int i = 0; i + 1 < c.puertos.size(); i += 2)
+            orden.addArray ({ "-c", c.puertos[i], c.puertos[i + 1] });
+        orden.addArray ({ "-i", wavEntrada.getFile().getFullPathName(), "-o", wavSalida.getFile().getFullPathName(),
+                          VORKEL_LV2_URI });
+        wavSalida.getFile().deleteFile();
+        juce::ChildProcess lv2apply;
+        ASSERT_TRUE (lv2apply.start (orden, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut));
+        const auto dicho = lv2apply.readAllProcessOutput();
+        ASSERT_TRUE (lv2apply.waitForProcessToFinish (60000));
+        ASSERT_EQ (lv2apply.getExitCode(), 0u) << dicho;
+        const auto lv2 = leeWav (wavSalida.getFile());
+        ASSERT_EQ (lv2.getNumChannels(), 2);
+        ASSERT_EQ (lv2.getNumSamples(), muestras);
+
+        auto vst3 = carga (kFs, kBloque);
+        ASSERT_NE (vst3, nullptr);
+        ASSERT_TRUE (ponBuses (*vst3, 2, 2));
+        vst3->prepareToPlay (kFs, kBloque);
+        ponValor (*vst3->getParameters()[indiceDe ("bypass")], c.bypass ? 1.0f : 0.0f);
+        juce::AudioBuffer<float> render (entrada);
+        juce::MidiBuffer midi;
+        for (int k = 0; k < muestras; k += kBloque)
+        {
+            juce::AudioBuffer<float> bloque (render.getArrayOfWritePointers(), 4, k, kBloque);
+            vst3->processBlock (bloque, midi);
+        }
+
+        EXPECT_LE (mayorDiferencia (lv2, render), 1e-6f);
+        // The renders are what they claim: the default gate takes out the quiet bed between hits, and Bypass gives
+        // the input back, delayed by the latency.
+        const int latencia = (int)std::lround (0.005 * kFs); // the default lookahead
+        juce::AudioBuffer<float> retrasada (4, muestras);
+        retrasada.clear();
+        for (int canal = 0; canal < 2; ++canal)
+            retrasada.copyFrom (canal, latencia, entrada, canal, 0, muestras - latencia);
+        const float residuo = mayorDiferencia (render, retrasada);
+        if (c.bypass)
+            EXPECT_LE (residuo, 1e-6f);
+        else
+            EXPECT_GT (residuo, 2e-3f); // the bed between hits, 0.003 at most, is gated away
+    }
+}
+
+// The same minimal host, driven directly: no features at all, the event ports left unconnected, and a block longer
+// than any the plug-in prepares for. It must play that block as it plays the same samples in short blocks.
+TEST (Lv2, AHostWithoutFeaturesMayRunBlocksOfAnyLength)
+{
+    const int muestras = 20000; // about five times the longest block the plug-in prepares for without a bound
+    const auto entrada = material (muestras);
+    auto renderiza = [&] (int bloque)
+    {
+        juce::AudioBuffer<float> salida (2, muestras);
+        Lv2Minimo p (kFs);
+        if (!p.lista())
+            return juce::AudioBuffer<float>();
+        for (int k = 0; k < muestras; k += bloque)
+        {
+            const float* entradas[4];
+            for (int c = 0; c < 4; ++c)
+                entradas[c] = entrada.getReadPointer (c, k);
+            float* salidas[2] = { salida.getWritePointer (0, k), salida.getWritePointer (1, k) };
+            p.toca (entradas, salidas, std::min (bloque, muestras - k));
+        }
+        EXPECT_EQ (p.latencia, std::lround (0.005 * kFs));
+        return salida;
+    };
+    const auto cortos = renderiza (64);
+    const auto largo = renderiza (muestras);
+    ASSERT_EQ (cortos.getNumSamples(), muestras);
+    ASSERT_EQ (largo.getNumSamples(), muestras);
+    EXPECT_LE (mayorDiferencia (cortos, largo), 1e-6f);
+    EXPECT_GT (largo.getMagnitude (0, muestras / 2, muestras / 2), 0.05f);
 }
