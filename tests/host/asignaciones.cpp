@@ -1,4 +1,5 @@
 #include "host/asignaciones.h"
+#include "host/sanitizado.h"
 
 #include <link.h>
 
@@ -7,14 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VORKEL_SANITIZADO 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VORKEL_SANITIZADO 1
-#endif
-#endif
 
 namespace
 {

@@ -1,6 +1,7 @@
 // The LV2 bundle, loaded through the framework's LV2 hosting, is the same plug-in as the VST3: same identity,
 // parameters, latency, sidechain and sound.
 #include "host/anfitrion.h"
+#include "host/sanitizado.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -317,6 +318,9 @@ float mayorDiferencia (const juce::AudioBuffer<float>& a, const juce::AudioBuffe
 // the plug-in's Bypass.
 TEST (Lv2, Lv2applyRendersWhatTheVst3Renders)
 {
+#ifdef VORKEL_SANITIZADO
+    GTEST_SKIP() << "a program built without the sanitizer cannot load a module built with it";
+#endif
     const int muestras = 200 * kBloque;
     const auto entrada = material (muestras);
     const juce::TemporaryFile wavEntrada (".wav"), wavSalida (".wav");
