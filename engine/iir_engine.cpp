@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <immintrin.h>
 
 namespace fj
@@ -16,6 +18,29 @@ namespace
         actual = objetivo + (actual - objetivo) * k;
         if (std::abs (actual - objetivo) < snap)
             actual = objetivo;
+    }
+
+    // Left and right side by side in one vector register: both channels in the instructions of one.
+    using Par = double __attribute__ ((vector_size (16)));
+
+    // x - x is 0 for a finite x and NaN otherwise, and a NaN stays in a sum: two samples to a register, with
+    // no branch.
+    bool finitas (const double* L, const double* R, int n) noexcept
+    {
+        Par a = { 0.0, 0.0 }, b = { 0.0, 0.0 };
+        int i = 0;
+        for (; i + 2 <= n; i += 2)
+        {
+            Par l, r;
+            std::memcpy (&l, L + i, sizeof l);
+            std::memcpy (&r, R + i, sizeof r);
+            a += l - l;
+            b += r - r;
+        }
+        double suma = (a[0] + a[1]) + (b[0] + b[1]);
+        for (; i < n; ++i)
+            suma += (L[i] - L[i]) + (R[i] - R[i]);
+        return suma == 0.0;
     }
 
     double gananciaValida (double db) noexcept { return std::isfinite (db) ? db : 0.0; }
@@ -46,9 +71,6 @@ namespace
             z[k][canal][1] = z2;
         }
     }
-
-    // Left and right side by side in one vector register: both channels in the instructions of one.
-    using Par = double __attribute__ ((vector_size (16)));
 
     // Sections of consecutive stereo bands, in series, run as one cascade.
     struct Cascada
@@ -129,10 +151,114 @@ namespace
                 });
         }
 
+        // The same steps as correFma, two sections to a four-lane register, staggered: at step t, section s
+        // filters sample t - s, so the sections in a register never wait on each other, and each step's output
+        // moves one section on at the next. Half the instructions of correFma, and the same arithmetic on every
+        // sample, so the same results. The steps at either end, where some sections have no sample yet or any
+        // more, keep those sections' states as they were.
+        template <int kSecciones>
+        __attribute__ ((target ("avx,fma"), flatten)) void correEscalonada (int desde, double* L, double* R,
+                                                                            int n) noexcept
+        {
+            constexpr int kRegistros = (kSecciones + 1) / 2;
+            constexpr int kRetardo = 2 * kRegistros - 1; // steps from a sample's entry to its exit
+            __m256d c[kRegistros][5], z1[kRegistros], z2[kRegistros], y[kRegistros], numero[kRegistros];
+            for (int r = 0; r < kRegistros; ++r)
+            {
+                const int a = desde + 2 * r, b = a + 1;
+                const bool hayB = 2 * r + 1 < kSecciones; // else a pass-through section fills the upper half
+                static constexpr double kPasa[5] = { 1.0, 0.0, 0.0, 0.0, 0.0 };
+                const double* cb = hayB ? coef[b] : kPasa;
+                for (int j = 0; j < 5; ++j)
+                    c[r][j] = _mm256_setr_pd (coef[a][j], coef[a][j], cb[j], cb[j]);
+                const auto& za = (*estado[a])[seccion[a]];
+                if (hayB)
+                {
+                    const auto& zb = (*estado[b])[seccion[b]];
+                    z1[r] = _mm256_setr_pd (za[0][0], za[1][0], zb[0][0], zb[1][0]);
+                    z2[r] = _mm256_setr_pd (za[0][1], za[1][1], zb[0][1], zb[1][1]);
+                }
+                else
+                {
+                    z1[r] = _mm256_setr_pd (za[0][0], za[1][0], 0.0, 0.0);
+                    z2[r] = _mm256_setr_pd (za[0][1], za[1][1], 0.0, 0.0);
+                }
+                y[r] = _mm256_setzero_pd();
+                numero[r] = _mm256_setr_pd (2 * r, 2 * r, 2 * r + 1, 2 * r + 1);
+            }
+
+            // One step; enMarcha keeps the states of the sections that have no sample at this step.
+            auto paso = [&](int t, bool enMarcha) __attribute__ ((always_inline, target ("avx,fma")))
+            {
+                const __m128d x = t < n ? _mm_setr_pd (L[t], R[t]) : _mm_setzero_pd();
+                __m256d entrada[kRegistros];
+                entrada[0] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), _mm256_castpd256_pd128 (y[0]), 1);
+                for (int r = 1; r < kRegistros; ++r)
+                    entrada[r] = _mm256_permute2f128_pd (y[r - 1], y[r], 0x21);
+                for (int r = 0; r < kRegistros; ++r)
+                {
+                    const __m256d e = entrada[r];
+                    const __m256d yr = _mm256_fmadd_pd (c[r][0], e, z1[r]);
+                    const __m256d n1 = _mm256_fnmadd_pd (c[r][3], yr, _mm256_fmadd_pd (c[r][1], e, z2[r]));
+                    const __m256d n2 = _mm256_fnmadd_pd (c[r][4], yr, _mm256_mul_pd (c[r][2], e));
+                    y[r] = yr;
+                    if (enMarcha)
+                    {
+                        z1[r] = n1;
+                        z2[r] = n2;
+                    }
+                    else
+                    {
+                        // Section s has a sample at step t when t - n < s <= t.
+                        const __m256d tiene =
+                            _mm256_and_pd (_mm256_cmp_pd (numero[r], _mm256_set1_pd (t), _CMP_LE_OQ),
+                                           _mm256_cmp_pd (numero[r], _mm256_set1_pd (t - n), _CMP_GT_OQ));
+                        z1[r] = _mm256_blendv_pd (z1[r], n1, tiene);
+                        z2[r] = _mm256_blendv_pd (z2[r], n2, tiene);
+                    }
+                }
+                if (t >= kRetardo)
+                {
+                    const __m128d sale = _mm256_extractf128_pd (y[kRegistros - 1], 1);
+                    _mm_storel_pd (L + t - kRetardo, sale);
+                    _mm_storeh_pd (R + t - kRetardo, sale);
+                }
+            };
+
+            const int fin = n + kRetardo;
+            int t = 0;
+            for (; t < std::min (kRetardo, fin); ++t)
+                paso (t, false);
+            for (; t < n; ++t)
+                paso (t, true);
+            for (; t < fin; ++t)
+                paso (t, false);
+
+            for (int r = 0; r < kRegistros; ++r)
+            {
+                alignas (32) double v1[4], v2[4];
+                _mm256_store_pd (v1, z1[r]);
+                _mm256_store_pd (v2, z2[r]);
+                for (int mitad = 0; mitad < 2 && 2 * r + mitad < kSecciones; ++mitad)
+                {
+                    const int k = desde + 2 * r + mitad;
+                    auto& z = (*estado[k])[seccion[k]];
+                    z[0][0] = v1[2 * mitad];
+                    z[1][0] = v1[2 * mitad + 1];
+                    z[0][1] = v2[2 * mitad];
+                    z[1][1] = v2[2 * mitad + 1];
+                }
+            }
+        }
+
         template <int kSecciones>
         void corre (int desde, double* L, double* R, int n, bool fma) noexcept
         {
-            if (fma)
+            // The staggered run pays 2 * kRegistros - 2 extra steps at its ends: worth it on long pieces only.
+            constexpr int kLargoEscalonada = 64;
+            if (fma && kSecciones > 1 && n >= kLargoEscalonada)
+                correEscalonada<kSecciones> (desde, L, R, n);
+            else if (fma)
                 correFma<kSecciones> (desde, L, R, n);
             else
                 correSimple<kSecciones> (desde, L, R, n);
@@ -395,15 +521,36 @@ void IirEngine::limpiaEstados() noexcept
 void IirEngine::procesa (double* L, double* R, int n) noexcept
 {
     int hecho = 0;
+    int entradaFinita = -1; // not looked at yet
     while (hecho < n)
     {
         if (posTramo == 0)
             pasoGlide();
-        const int m = std::min (kTramo - posTramo, n - hecho);
+        int m = std::min (kTramo - posTramo, n - hecho);
+        // Settled bands that all filter both channels: the glide steps ahead would change nothing, so what is left
+        // runs as one piece. Not over a non-finite input, whose reset stays within its step.
+        if (quieto && m < n - hecho && soloEstereoAsentadas())
+        {
+            if (entradaFinita < 0)
+                entradaFinita = finitas (L + hecho, R + hecho, n - hecho) ? 1 : 0;
+            if (entradaFinita == 1)
+                m = n - hecho;
+        }
         filtraTramo (L + hecho, R + hecho, m);
         posTramo = (posTramo + m) % kTramo;
         hecho += m;
     }
+}
+
+bool IirEngine::soloEstereoAsentadas() const noexcept
+{
+    for (int k = 0; k < nActivas; ++k)
+    {
+        const Ranura& r = bandas[lista[k]];
+        if (r.cruce > 0.0 || (r.juegoActual.activo && r.juegoActual.placement != kBoth))
+            return false;
+    }
+    return true;
 }
 
 void IirEngine::filtraTramo (double* L, double* R, int n) noexcept
@@ -451,10 +598,7 @@ void IirEngine::filtraTramo (double* L, double* R, int n) noexcept
     estereo.corre (L, R, n, conFma);
 
     // A diverged filter would never recover by itself.
-    bool noFinito = false;
-    for (int i = 0; i < n; ++i)
-        noFinito |= !std::isfinite (L[i]) || !std::isfinite (R[i]);
-    if (noFinito)
+    if (!finitas (L, R, n))
     {
         limpiaEstados();
         for (int i = 0; i < n; ++i)

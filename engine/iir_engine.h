@@ -84,7 +84,9 @@ private:
     void disena (Ranura& r) noexcept;
     void pasoGlide() noexcept;
     void listaDeActivas() noexcept;
+    // Filters at most one glide step of samples, or any number when soloEstereoAsentadas().
     void filtraTramo (double* L, double* R, int n) noexcept;
+    bool soloEstereoAsentadas() const noexcept;
     void limpiaEstados() noexcept;
 
     double fs = 48000.0;                                 // Hz

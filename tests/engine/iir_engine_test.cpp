@@ -335,3 +335,52 @@ TEST (IirEngine, PlacementFiltersOnlyThePartOfTheStereoImageAskedFor)
         EXPECT_LT (mayorDiferencia (r, c.esperadaR), 1e-12) << "placement " << c.placement;
     }
 }
+
+// Once every band has settled and all filter both channels, a block runs as one piece with the sections staggered
+// across the register lanes. It must give the very samples the glide-step pieces give, for any number of sections
+// (odd counts leave a lane to a pass-through, more than eight run in groups) and any block lengths.
+TEST (IirEngine, SettledBandsGiveTheSameSamplesInOnePieceAsStepByStep)
+{
+    struct Caso
+    {
+        const char* nombre;
+        fj::Curve c;
+    } casos[] = {
+        { "one section", curva ({ campana (700.0, 5.0, 1.0) }) },
+        { "two", curva ({ corte (fj::kLowCut, 80.0, 24) }) },
+        { "three", curva ({ corte (fj::kLowCut, 80.0, 24), campana (700.0, 5.0, 1.0) }) },
+        { "five", curva ({ corte (fj::kLowCut, 80.0, 48), campana (700.0, -5.0, 3.0) }) },
+        { "seven", curva ({ corte (fj::kLowCut, 60.0, 12), campana (200.0, 3.0, 1.0), campana (700.0, -5.0, 3.0),
+                            campana (2000.0, 4.0, 0.7), campana (5000.0, -2.0, 2.0), campana (9000.0, 6.0, 1.0),
+                            corte (fj::kHighCut, 15000.0, 12) }) },
+        { "eight", curva ({ corte (fj::kLowCut, 80.0, 48), corte (fj::kHighCut, 12000.0, 48) }) },
+        { "ten", curva ({ corte (fj::kLowCut, 80.0, 48), campana (500.0, 6.0, 1.0), corte (fj::kHighCut, 12000.0, 48),
+                          campana (3000.0, -6.0, 1.0) }) },
+    };
+    const std::vector<int> patrones[] = { { 512 }, { 1000, 37 }, { 64, 3, 200 } };
+    const int asienta = (int)(1.5 * kFs), n = 4000;
+    const Senal L = izquierda (asienta + n), R = derecha (asienta + n);
+    for (const auto& c : casos)
+        for (const auto& patron : patrones)
+        {
+            SCOPED_TRACE (c.nombre);
+            Senal l = L, r = R;
+            fj::IirEngine eq = preparado (c.c);
+            for (int i = 0; i < asienta; i += kTramo)
+                eq.procesa (l.data() + i, r.data() + i, kTramo);
+            fj::IirEngine paso = eq;
+            Senal lPaso = l, rPaso = r;
+            for (int i = asienta; i < asienta + n; i += kTramo)
+                paso.procesa (lPaso.data() + i, rPaso.data() + i, kTramo);
+            size_t p = 0;
+            for (int i = asienta; i < asienta + n;)
+            {
+                const int trozo = std::min (patron[p++ % patron.size()], asienta + n - i);
+                eq.procesa (l.data() + i, r.data() + i, trozo);
+                i += trozo;
+            }
+            EXPECT_EQ (l, lPaso) << "blocks of " << patron[0];
+            EXPECT_EQ (r, rPaso) << "blocks of " << patron[0];
+            EXPECT_GT (mayorDiferencia (desde (l, asienta), desde (L, asienta)), 0.01); // the bands do filter
+        }
+}
