@@ -103,8 +103,11 @@ public:
             const double d = (gananciaDb - db) * kNeperPorDb;
             if (cadena < kCadena && valor > 0.0 && gananciaDb > kSilencioDb && std::fabs (d) < kPasoMaximo)
             {
-                // exp (d) to within a unit of rounding: the next term, d^7 / 7!, is under 2e-18.
-                valor *= 1.0 + d * (1.0 + d * (1.0 / 2 + d * (1.0 / 6 + d * (1.0 / 24 + d * (1.0 / 120 + d / 720)))));
+                // exp (d) to within a unit of rounding: the next term, d^7 / 7!, is under 2e-18. Grouped by powers
+                // of d squared, so that the terms are summed side by side rather than one after another.
+                const double d2 = d * d;
+                const double bajos = 1.0 + d, medios = 1.0 / 2 + d * (1.0 / 6), altos = 1.0 / 24 + d * (1.0 / 120);
+                valor *= bajos + d2 * (medios + d2 * (altos + d2 * (1.0 / 720)));
                 ++cadena;
             }
             else
