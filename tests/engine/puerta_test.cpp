@@ -246,6 +246,37 @@ TEST (Puerta, FactorIsTheLinearGainAndExactSilenceAtTheFloor)
         EXPECT_NEAR (Puerta::factor (c.db), c.esperado, c.esperado * 1e-12) << c.db << " dB";
 }
 
+// A moving gain steps its factor by a short series instead of a full exponential: along any path of gains it must
+// stay the factor of the gain it reached, to within rounding, however many steps it chains.
+TEST (Puerta, AMovingGainsFactorFollowsTheExactFactor)
+{
+    const struct
+    {
+        const char* nombre;
+        double desde, paso; // dB, dB per sample
+        int pasos;
+    } casos[] = {
+        { "release of the largest chained step", -60.0, 0.0868, 600 },
+        { "attack of the largest chained step", 0.0, -0.0868, 600 },
+        { "slow release", -80.0, 0.001, 3000 },
+        { "steps too large to chain", -40.0, 0.5, 100 },
+        { "down to the floor", -100.0, -0.05, 500 },
+    };
+    for (const auto& c : casos)
+    {
+        Puerta::Factor f;
+        double peor = 0.0;
+        for (int i = 0; i <= c.pasos; ++i)
+        {
+            const double db = c.desde + c.paso * i;
+            const double exacto = Puerta::factor (db);
+            const double v = f.de (db);
+            peor = std::max (peor, exacto > 0.0 ? std::abs (v - exacto) / exacto : std::abs (v));
+        }
+        EXPECT_LT (peor, 2e-14) << c.nombre;
+    }
+}
+
 TEST (Puerta, TimesOfAHundredthOfAMillisecondOrLessActAsTenMicroseconds)
 {
     const struct
