@@ -46,6 +46,8 @@ public:
 
 private:
     void recalcula() noexcept;
+    // Band k's target, and its gain one slew step toward it.
+    void sigueObjetivo (int k, double objetivo) noexcept;
 
     // Last configuration
     double reduccion = -40.0; // dB

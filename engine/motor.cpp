@@ -527,6 +527,7 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     }
 
     double pico = 0.0;
+    bool bateria = false; // the band gains moved: published once, after the loop, not read back every sample
     for (int i = 0; i < n; ++i)
     {
         if (cambioPendiente)
@@ -536,6 +537,9 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             {
                 fundido = 0.0;
                 cambioPendiente = false;
+                if (bateria) // before a new mode's rest clears them
+                    std::copy_n (caida.ganancias(), 4, gananciasBanda);
+                bateria = false;
                 aplicaCambio();
             }
         }
@@ -585,14 +589,14 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             const int jg = i - gananciaInicio;
             const bool hit = golpe.decide (jg);
             caida.decae (jg, hit, golpe.nivelDb(), golpe.umbralEf());
-            std::copy_n (caida.ganancias(), 4, gananciasBanda);
+            bateria = true;
             detectorDbMax = std::max (detectorDbMax, golpe.nivelDb());
 
             if (i >= trozoFin)
                 cargaBandas (i, n, mono);
             const int j = i - trozoInicio;
-            PL = bandas.mezcla (0, j, gananciasBanda);
-            PR = ruta == Ruta::All && !mono ? bandas.mezcla (1, j, gananciasBanda) : 0.0;
+            PL = bandas.mezcla (0, j, caida.ganancias());
+            PR = ruta == Ruta::All && !mono ? bandas.mezcla (1, j, caida.ganancias()) : 0.0;
         }
 
         if (++escritura == largoAnillo)
@@ -666,6 +670,8 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
 
     picoSalida = pico;
     pliegaDetector();
+    if (bateria)
+        std::copy_n (caida.ganancias(), 4, gananciasBanda);
     if (esModoBateria (modoEfectivo))
         gananciaDbAhora = 20.0 * std::log10 (std::max (kMinLineal, gananciasBanda[0]));
 }
