@@ -125,11 +125,11 @@ void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) n
     decae (0, golpe, nivelDb, umbralEf);
 }
 
-void Caida::filtra (const double* muestras, int n) noexcept
+void Caida::filtra (const double* muestras, int n, int desde) noexcept
 {
     // The track's own energy per upper band keeps that band open while it still rings.
     double p1 = pico[1], p2 = pico[2], p3 = pico[3];
-    for (int j = 0; j < n; ++j)
+    for (int j = desde; j < n; ++j)
     {
         const double u = std::isfinite (muestras[j]) ? muestras[j] : 0.0;
         const FiltroSv::Salida r500 = filtros[0].paso (u);

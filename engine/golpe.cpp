@@ -99,13 +99,13 @@ bool Golpe::paso (double x) noexcept
     return decide (0);
 }
 
-void Golpe::filtra (const double* x, int n) noexcept
+void Golpe::filtra (const double* x, int n, int desde) noexcept
 {
     // The envelope and its level depend on the band alone, so they are measured here too: the logarithms then
     // overlap one another instead of waiting in line with the decisions.
     double e = env, medido = envMedido, db = nivelFiltrado;
     int cuenta = cuentaEnv;
-    for (int j = 0; j < n; ++j)
+    for (int j = desde; j < n; ++j)
     {
         const double u = std::isfinite (x[j]) ? x[j] : 0.0;
         const double b = pasaBajos.paso (pasaAltos.paso (u).altos).bajos;

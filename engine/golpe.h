@@ -95,7 +95,8 @@ public:
     // The same in two halves: filtra() runs the band filters and the envelope over up to kTrozo samples at once (they
     // depend on nothing else, so consecutive samples overlap in the processor), then decide (j) runs the rest for the
     // j-th.
-    void filtra (const double* x, int n) noexcept;
+    // desde > 0 goes on with a piece whose first desde samples are done.
+    void filtra (const double* x, int n, int desde = 0) noexcept;
     bool decide (int j) noexcept;
 
     double nivelDb() const noexcept { return nivel; }

@@ -10,6 +10,7 @@ namespace
     constexpr double kFactorSuavizado = 4.0; // smoothed controls move 4x faster than the fade: 1.25 ms
     constexpr double kSnapControl = 1e-9;
     constexpr double kMinLineal = 1e-6; // -120 dB
+    constexpr int kTurno = 8;          // samples per turn of the hit and decay filters
 
     inline double finito (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
 
@@ -351,8 +352,13 @@ void Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool 
                : ruta == Ruta::Mid ? (l + r) * 0.5
                                    : (l - r) * 0.5;
     }
-    golpe.filtra (x, cuantos);
-    caida.filtra (s, cuantos);
+    // The two sets of filters take turns over short runs, so that the processor overlaps their recursions.
+    for (int j = 0; j < cuantos; j += kTurno)
+    {
+        const int hasta = std::min (cuantos, j + kTurno);
+        golpe.filtra (x, hasta, j);
+        caida.filtra (s, hasta, j);
+    }
     gananciaInicio = i;
     gananciaFin = i + cuantos;
 }
