@@ -103,8 +103,11 @@ public:
             const double d = (gananciaDb - db) * kNeperPorDb;
             if (cadena < kCadena && valor > 0.0 && gananciaDb > kSilencioDb && std::fabs (d) < kPasoMaximo)
             {
-                // exp (d) to within a unit of rounding: the next term, d^7 / 7!, is under 2e-18.
-                valor *= 1.0 + d * (1.0 + d * (1.0 / 2 + d * (1.0 / 6 + d * (1.0 / 24 + d * (1.0 / 120 + d / 720)))));
+                // exp (d) to within a unit of rounding: the next term, d^7 / 7!, is under 2e-18. Evaluated in
+                // pairs of terms rather than nested, and without a division, so that it waits on fewer steps.
+                const double d2 = d * d;
+                const double resto = (1.0 / 2 + d * (1.0 / 6)) + d2 * ((1.0 / 24 + d * (1.0 / 120)) + d2 * (1.0 / 720));
+                valor *= (1.0 + d) + d2 * resto;
                 ++cadena;
             }
             else

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -244,6 +245,40 @@ TEST (Puerta, FactorIsTheLinearGainAndExactSilenceAtTheFloor)
     };
     for (const auto& c : casos)
         EXPECT_NEAR (Puerta::factor (c.db), c.esperado, c.esperado * 1e-12) << c.db << " dB";
+}
+
+TEST (Puerta, FactorStepsFollowTheDirectExponentialOverLongGlides)
+{
+    // Glides of small steps run the stepped exponential for many samples between direct ones; every value must stay
+    // the linear gain of its dB.
+    const struct
+    {
+        double desdeDb, pasoDb;
+        int pasos;
+        bool alterna; // every other step goes back
+    } casos[] = {
+        { 0.0, -0.001, 20000, false },   // slow release, well inside one step
+        { -80.0, 0.0004, 20000, false }, // slow attack
+        { 0.0, -0.0868, 1400, false },   // just under the largest stepped move, down to the floor
+        { -100.0, 0.0868, 1300, false }, // and back up past 0 dB
+        { -10.0, 0.05, 5000, true },
+    };
+    for (const auto& c : casos)
+    {
+        Puerta::Factor f;
+        double db = c.desdeDb, peor = 0.0;
+        for (int n = 0; n < c.pasos; ++n)
+        {
+            db += (c.alterna && n % 2 == 1) ? -c.pasoDb : c.pasoDb;
+            const double esperado = db > -119.95 ? std::pow (10.0, db / 20.0) : 0.0;
+            peor = std::max (peor, std::fabs (f.de (db) - esperado) / std::max (esperado, 1e-300));
+            if (esperado == 0.0)
+            {
+                ASSERT_EQ (f.de (db), 0.0) << db << " dB";
+            }
+        }
+        EXPECT_LT (peor, 1e-13) << "from " << c.desdeDb << " dB in steps of " << c.pasoDb << " dB";
+    }
 }
 
 TEST (Puerta, TimesOfAHundredthOfAMillisecondOrLessActAsTenMicroseconds)
