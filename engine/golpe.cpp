@@ -112,16 +112,7 @@ void Golpe::filtra (const double* x, int n, int desde) noexcept
         bandas[j] = b;
         bajos[j] = bajo2.paso (bajo1.paso (u).bajos).bajos;
 
-        const double absBanda = std::fabs (b);
-        if (absBanda > e)
-        {
-            e = absBanda + (e - absBanda) * coefAtaque;
-            cuenta = muestrasHold;
-        }
-        else if (cuenta > 0)
-            --cuenta;
-        else
-            e = absBanda + (e - absBanda) * coefSoltar;
+        sigueEnvolvente (std::fabs (b), e, cuenta, coefAtaque, coefSoltar, muestrasHold);
 
         // While the envelope holds, its level in dB is the one already known.
         if (e != medido)
