@@ -50,11 +50,13 @@ void ponTasa (benchmark::State& state)
         benchmark::Counter (static_cast<double> (state.iterations()) * kMuestras / kFs, benchmark::Counter::kIsRate);
 }
 
-// The splitter alone, stereo, a piece at a time, with four different gains so that all three filters run.
+// The splitter alone, stereo, a piece at a time, with four different gains so that all three filters run; anchos 0
+// keeps to four-lane registers where the processor has eight.
 void BM_BandasEstereo (benchmark::State& state)
 {
     ad::Bandas bandas;
     bandas.prepara (kFs);
+    bandas.usaRegistrosAnchos (state.range (0) != 0);
     const std::vector<double> l = ruido (1), r = ruido (2);
     const double g[4] = { 1.0, 0.7, 0.4, 0.1 };
     for (auto _ : state)
@@ -72,7 +74,7 @@ void BM_BandasEstereo (benchmark::State& state)
     }
     ponTasa (state);
 }
-BENCHMARK (BM_BandasEstereo)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BandasEstereo)->ArgName ("anchos")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 // The drum-mode gain path of one stereo instance: hit detector, band decay and both splitters, a piece at a time
 // as the engine runs them.

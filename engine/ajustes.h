@@ -15,6 +15,22 @@ inline double decibelios (double x) noexcept
     return kDbPorNeper * std::log (x);
 }
 
+// An envelope with attack, hold and release: it attacks only on a strictly greater sample, which also reloads the
+// hold; it releases once the hold has run out.
+inline void sigueEnvolvente (double x, double& env, int& cuenta, double coefAtaque, double coefSoltar,
+                             int muestrasHold) noexcept
+{
+    if (x > env)
+    {
+        env = x + (env - x) * coefAtaque;
+        cuenta = muestrasHold;
+    }
+    else if (cuenta > 0)
+        --cuenta;
+    else
+        env = x + (env - x) * coefSoltar;
+}
+
 namespace Funcion
 {
     enum : int

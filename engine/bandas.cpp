@@ -272,6 +272,29 @@ void Bandas::suma (Canal& c) noexcept
     c.sumado = true;
 }
 
+void Bandas::mezclaTrozo (int canal, const double* const* g, double* y) noexcept
+{
+    Canal& c = canales[canal];
+    const double* h = c.historia.data() + c.inicio - mitad;
+    const double *g0 = g[0], *g1 = g[1], *g2 = g[2], *g3 = g[3];
+    const int n = c.n;
+    bool iguales = true;
+    for (int j = 0; j < n; ++j)
+        iguales = iguales && g0[j] == g1[j] && g1[j] == g2[j] && g2[j] == g3[j];
+    if (iguales)
+    {
+        for (int j = 0; j < n; ++j)
+            y[j] = g3[j] * h[j];
+        return;
+    }
+    // The same sums as mezcla(); where a sample's gains are equal they add exact zeros.
+    if (!c.sumado)
+        suma (c);
+    const double *s0 = c.suma[0].data(), *s1 = c.suma[1].data(), *s2 = c.suma[2].data();
+    for (int j = 0; j < n; ++j)
+        y[j] = g3[j] * h[j] + (g2[j] - g3[j]) * s2[j] + (g1[j] - g2[j]) * s1[j] + (g0[j] - g1[j]) * s0[j];
+}
+
 double Bandas::procesa (int canal, double x, const double* g) noexcept
 {
     carga (canal, &x, 1);

@@ -47,6 +47,9 @@ public:
                d500 * c.suma[0][static_cast<size_t> (j)];
     }
 
+    // mezcla() over the whole last piece: g[b][j] is band b's gain for its j-th sample; y gets the piece.
+    void mezclaTrozo (int canal, const double* const* g, double* y) noexcept;
+
     // One sample in, one out: carga() of one sample, then mezcla().
     double procesa (int canal, double x, const double* g) noexcept;
 

@@ -125,11 +125,11 @@ void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) n
     decae (0, golpe, nivelDb, umbralEf);
 }
 
-void Caida::filtra (const double* muestras, int n) noexcept
+void Caida::filtra (const double* muestras, int n, int desde) noexcept
 {
     // The track's own energy per upper band keeps that band open while it still rings.
     double p1 = pico[1], p2 = pico[2], p3 = pico[3];
-    for (int j = 0; j < n; ++j)
+    for (int j = desde; j < n; ++j)
     {
         const double u = std::isfinite (muestras[j]) ? muestras[j] : 0.0;
         const FiltroSv::Salida r500 = filtros[0].paso (u);
@@ -145,6 +145,16 @@ void Caida::filtra (const double* muestras, int n) noexcept
     pico[1] = p1;
     pico[2] = p2;
     pico[3] = p3;
+}
+
+inline void Caida::sigueObjetivo (int k, double objetivo) noexcept
+{
+    objetivos[k] = objetivo;
+    const double d = objetivo - ganancia[k];
+    if (primera || std::fabs (d) <= pendiente)
+        ganancia[k] = objetivo;
+    else
+        ganancia[k] += d > 0.0 ? pendiente : -pendiente;
 }
 
 void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
@@ -222,11 +232,15 @@ void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
     // At the floor the decayed part is dropped, so that a REDUCTION of -120 dB ends in true silence.
     const double g = acumDb <= kSueloDb ? lineal : lineal + (1.0 - lineal) * caidaComun;
 
-    double objetivo[4] = { g, g, g, g };
+    // Each band's target goes straight to its slew: a target array read back whole would wait on its scalar stores.
+    sigueObjetivo (0, g);
     for (int k = 1; k < 4; ++k)
     {
         if (abanico[k] <= 0.0)
+        {
+            sigueObjetivo (k, g);
             continue;
+        }
         picoGolpe[k] = std::max (picoGolpe[k], pico[k]);
         if (ventanaBanda > desdeFuerte && picoGolpe[k] > 0.0 && pico[k] >= picoGolpe[k] * razonBanda)
             cuenta[k] = 0.0;
@@ -253,19 +267,9 @@ void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
         }
         cuentaCalculada[k] = cuenta[k];
         graciaCalculada[k] = gracia;
-        if (extra > 0.0)
-            objetivo[k] = g * cierre[k];
-    }
-
-    for (int k = 0; k < 4; ++k)
-    {
-        objetivos[k] = objetivo[k];
-        const double d = objetivo[k] - ganancia[k];
-        if (primera || std::fabs (d) <= pendiente)
-            ganancia[k] = objetivo[k];
-        else
-            ganancia[k] += d > 0.0 ? pendiente : -pendiente;
+        sigueObjetivo (k, extra > 0.0 ? g * cierre[k] : g);
     }
     primera = false;
 }
+
 } // namespace ad

@@ -29,7 +29,8 @@ public:
 
     // The same in two halves: filtra() measures the band energies of up to kTrozo samples at once (they depend
     // on nothing else), then decae (j, ...) runs the rest for the j-th.
-    void filtra (const double* muestras, int n) noexcept;
+    // desde > 0 goes on with a piece whose first desde samples are done.
+    void filtra (const double* muestras, int n, int desde = 0) noexcept;
     void decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept;
 
     const double* ganancias() const noexcept { return ganancia; } // linear, lows to highs
@@ -46,6 +47,8 @@ public:
 
 private:
     void recalcula() noexcept;
+    // Band k's target, and its gain one slew step toward it.
+    void sigueObjetivo (int k, double objetivo) noexcept;
 
     // Last configuration
     double reduccion = -40.0; // dB

@@ -63,21 +63,6 @@ private:
     static constexpr double kNivelMinimo = 1.0e-6;     // linear, -120 dB
     static constexpr double kMagnitudMaxima = 1.0e100; // linear: keeps the square finite whatever arrives
 
-    // The TRANSIENT envelopes: attack only on a strictly greater sample, which also reloads the hold.
-    static void sigue (double x, double& env, int& cuenta, double coefAtaque, double coefSoltar,
-                       int muestrasHold) noexcept
-    {
-        if (x > env)
-        {
-            env = x + (env - x) * coefAtaque;
-            cuenta = muestrasHold;
-        }
-        else if (cuenta > 0)
-            --cuenta;
-        else
-            env = x + (env - x) * coefSoltar;
-    }
-
     void recalcula() noexcept;
 };
 
@@ -95,8 +80,8 @@ inline double Detector::mide (double x) noexcept
             return 2.0 * mediaCuadrados;
 
         case Transient:
-            sigue (x, envRapida, cuentaRapida, coefAtaqueRapida, coefSoltarRapida, muestrasRapida);
-            sigue (x, envLenta, cuentaLenta, coefAtaqueLenta, coefSoltarLenta, muestrasLenta);
+            sigueEnvolvente (x, envRapida, cuentaRapida, coefAtaqueRapida, coefSoltarRapida, muestrasRapida);
+            sigueEnvolvente (x, envLenta, cuentaLenta, coefAtaqueLenta, coefSoltarLenta, muestrasLenta);
             return envRapida > kMargenAtaque * envLenta ? envRapida : kNivelMinimo;
 
         case Peak:

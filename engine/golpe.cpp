@@ -75,7 +75,7 @@ void Golpe::set (int modoNuevo, double umbralNuevo, bool suavesNuevo) noexcept
 
 void Golpe::reposo() noexcept
 {
-    nivel = base = baseGuardada = kSueloDb;
+    nivel = nivelFiltrado = base = baseGuardada = kSueloDb;
     env = envMedido = maxBajo = maxBanda = refGolpe = 0.0;
     banda = bajo = 0.0;
     pasaAltos.limpia();
@@ -99,39 +99,42 @@ bool Golpe::paso (double x) noexcept
     return decide (0);
 }
 
-void Golpe::filtra (const double* x, int n) noexcept
+void Golpe::filtra (const double* x, int n, int desde) noexcept
 {
-    for (int j = 0; j < n; ++j)
+    // The envelope and its level depend on the band alone, so they are measured here too: the logarithms then
+    // overlap one another instead of waiting in line with the decisions.
+    double e = env, medido = envMedido, db = nivelFiltrado;
+    int cuenta = cuentaEnv;
+    for (int j = desde; j < n; ++j)
     {
         const double u = std::isfinite (x[j]) ? x[j] : 0.0;
-        bandas[j] = pasaBajos.paso (pasaAltos.paso (u).altos).bajos;
+        const double b = pasaBajos.paso (pasaAltos.paso (u).altos).bajos;
+        bandas[j] = b;
         bajos[j] = bajo2.paso (bajo1.paso (u).bajos).bajos;
+
+        sigueEnvolvente (std::fabs (b), e, cuenta, coefAtaque, coefSoltar, muestrasHold);
+
+        // While the envelope holds, its level in dB is the one already known.
+        if (e != medido)
+        {
+            medido = e;
+            db = e > kMinLineal ? decibelios (e) : kSueloDb;
+        }
+        niveles[j] = db;
     }
+    env = e;
+    envMedido = medido;
+    nivelFiltrado = db;
+    cuentaEnv = cuenta;
 }
 
 bool Golpe::decide (int j) noexcept
 {
     banda = bandas[j];
     bajo = bajos[j];
+    nivel = niveles[j];
     const double absBanda = std::fabs (banda);
     const double absBajo = std::fabs (bajo);
-
-    if (absBanda > env)
-    {
-        env = absBanda + (env - absBanda) * coefAtaque;
-        cuentaEnv = muestrasHold;
-    }
-    else if (cuentaEnv > 0)
-        --cuentaEnv;
-    else
-        env = absBanda + (env - absBanda) * coefSoltar;
-
-    // While the envelope holds, its level in dB is the one already known.
-    if (env != envMedido)
-    {
-        envMedido = env;
-        nivel = env > kMinLineal ? decibelios (env) : kSueloDb;
-    }
     const double subida = nivel - base;
 
     // The baseline drops at once with the level and rises slowly; right after a hit it just follows.

@@ -92,9 +92,11 @@ public:
     // Signed detection sample in; true when a hit fires on this sample.
     bool paso (double x) noexcept;
 
-    // The same in two halves: filtra() runs the band filters over up to kTrozo samples at once (they depend on
-    // nothing else, so consecutive samples overlap in the processor), then decide (j) runs the rest for the j-th.
-    void filtra (const double* x, int n) noexcept;
+    // The same in two halves: filtra() runs the band filters and the envelope over up to kTrozo samples at once (they
+    // depend on nothing else, so consecutive samples overlap in the processor), then decide (j) runs the rest for the
+    // j-th.
+    // desde > 0 goes on with a piece whose first desde samples are done.
+    void filtra (const double* x, int n, int desde = 0) noexcept;
     bool decide (int j) noexcept;
 
     double nivelDb() const noexcept { return nivel; }
@@ -141,23 +143,25 @@ private:
     FiltroSv pasaAltos, pasaBajos, bajo1, bajo2;
 
     // State
-    double env = 0.0;               // linear
-    double envMedido = 0.0;         // linear, the envelope that nivel was computed from
-    int cuentaEnv = 0;              // samples
-    double nivel = kSueloDb;        // dB
-    double base = kSueloDb;         // dB
-    double baseGuardada = kSueloDb; // dB
-    double maxBajo = 0.0;           // linear
-    double maxBanda = 0.0;          // linear
-    double refGolpe = 0.0;          // linear
-    int cuentaVentana = 0;          // samples
-    int cuentaBase = 0;             // samples
-    int cuentaPost = 0;             // samples
+    double env = 0.0;                // linear
+    double envMedido = 0.0;          // linear, the envelope that nivel was computed from
+    int cuentaEnv = 0;               // samples
+    double nivel = kSueloDb;         // dB, at the last decided sample
+    double nivelFiltrado = kSueloDb; // dB, at the end of the filtered piece
+    double base = kSueloDb;          // dB
+    double baseGuardada = kSueloDb;  // dB
+    double maxBajo = 0.0;            // linear
+    double maxBanda = 0.0;           // linear
+    double refGolpe = 0.0;           // linear
+    int cuentaVentana = 0;           // samples
+    int cuentaBase = 0;              // samples
+    int cuentaPost = 0;              // samples
     bool armado = true;
     bool rechazado = false;
-    double banda = 0.0;         // last hit-band sample
-    double bajo = 0.0;          // last sample under 120 Hz
-    double bandas[kTrozo] = {}; // the filtered piece: hit band
-    double bajos[kTrozo] = {};  // and under 120 Hz
+    double banda = 0.0;          // last hit-band sample
+    double bajo = 0.0;           // last sample under 120 Hz
+    double bandas[kTrozo] = {};  // the filtered piece: hit band
+    double bajos[kTrozo] = {};   // and under 120 Hz
+    double niveles[kTrozo] = {}; // dB, the envelope's level
 };
 } // namespace ad

@@ -10,6 +10,7 @@ namespace
     constexpr double kFactorSuavizado = 4.0; // smoothed controls move 4x faster than the fade: 1.25 ms
     constexpr double kSnapControl = 1e-9;
     constexpr double kMinLineal = 1e-6; // -120 dB
+    constexpr int kTurno = 8;           // samples per turn of the hit and decay filters
 
     inline double finito (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
 
@@ -234,7 +235,7 @@ void Motor::aplicaCambio() noexcept
 
     if (esModoBateria (modoEfectivo))
         llenaBandas();
-    gananciaFin = 0; // the next drum-mode sample measures a piece with the new settings
+    piezaFin = 0; // the next drum-mode sample measures a piece with the new settings
 }
 
 int Motor::indiceAnillo (int retardo) const noexcept
@@ -246,7 +247,7 @@ int Motor::indiceAnillo (int retardo) const noexcept
 void Motor::llenaBandas() noexcept
 {
     bandas.limpia();
-    trozoFin = 0; // the next drum-mode sample loads a piece from the refilled histories
+    piezaFin = 0; // the next drum-mode sample loads a piece from the refilled histories
     const double unos[4] = { 1.0, 1.0, 1.0, 1.0 };
     const int largo = 2 * bandas.firMitad() + 1;
     int i = indiceAnillo (lookBandas + largo);
@@ -313,17 +314,47 @@ void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n)
     pliegaDetector();
 }
 
+void Motor::bloqueBateria (double* L, double* R, bool mono, int detectar, int n) noexcept
+{
+    double pico = 0.0;
+    for (int i = 0; i < n; i = piezaFin)
+    {
+        cargaPieza (i, n, L, R, mono, detectar);
+        const int cuantos = piezaFin - i;
+        for (int j = 0; j < cuantos; ++j)
+        {
+            L[i + j] = salidaPieza[0][j];
+            pico = std::max (pico, std::abs (salidaPieza[0][j]));
+        }
+        if (!mono)
+            for (int j = 0; j < cuantos; ++j)
+            {
+                R[i + j] = salidaPieza[1][j];
+                pico = std::max (pico, std::abs (salidaPieza[1][j]));
+            }
+        escritura = (int)((escritura + (std::int64_t)cuantos) % largoAnillo);
+    }
+    picoSalida = pico;
+    pliegaDetector();
+    publicaGananciaBandas();
+}
+
+void Motor::publicaGananciaBandas() noexcept
+{
+    gananciaDbAhora = 20.0 * std::log10 (std::max (kMinLineal, gananciasBanda[0]));
+}
+
 void Motor::pliegaDetector() noexcept
 {
     detectorDbMax = std::max (detectorDbMax, detector.aDb (medidaMax));
     medidaMax = 0.0;
 }
 
-void Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept
+int Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept
 {
     // A piece ends where a pending structural change will apply: the filters must not run past it. The fade is
     // replayed with the same steps as the block loop.
-    int cuantos = std::min ({ Golpe::kTrozo, Caida::kTrozo, n - i });
+    int cuantos = std::min ({ Golpe::kTrozo, Caida::kTrozo, Bandas::kTrozo, n - i });
     if (cambioPendiente)
     {
         double f = fundido;
@@ -351,16 +382,33 @@ void Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool 
                : ruta == Ruta::Mid ? (l + r) * 0.5
                                    : (l - r) * 0.5;
     }
-    golpe.filtra (x, cuantos);
-    caida.filtra (s, cuantos);
-    gananciaInicio = i;
-    gananciaFin = i + cuantos;
+    // The two sets of filters take turns over short runs, so that the processor overlaps their recursions.
+    for (int j = 0; j < cuantos; j += kTurno)
+    {
+        const int hasta = std::min (cuantos, j + kTurno);
+        golpe.filtra (x, hasta, j);
+        caida.filtra (s, hasta, j);
+    }
+
+    // Hits and band gains for the whole piece: nothing else in the block loop feeds them.
+    double nivelMax = detectorDbMax;
+    for (int j = 0; j < cuantos; ++j)
+    {
+        const bool hit = golpe.decide (j);
+        caida.decae (j, hit, golpe.nivelDb(), golpe.umbralEf());
+        nivelMax = std::max (nivelMax, golpe.nivelDb());
+        const double* g = caida.ganancias();
+        for (int k = 0; k < 4; ++k)
+            gananciasPieza[k][j] = g[k];
+    }
+    detectorDbMax = nivelMax;
+    std::copy_n (caida.ganancias(), 4, gananciasBanda);
+    return cuantos;
 }
 
-void Motor::cargaBandas (int i, int n, bool mono) noexcept
+void Motor::cargaBandas (int cuantos, bool mono) noexcept
 {
-    // Sample i reads the ring at escritura; the piece runs on from there, lookBandas samples back.
-    const int cuantos = std::min (Bandas::kTrozo, n - i);
+    // The piece's first sample reads the ring at escritura; the piece runs on from there, lookBandas samples back.
     const int ruta = procesarEfectivo;
     double* a = entradaBandas[0].data();
     double* b = entradaBandas[1].data();
@@ -391,11 +439,22 @@ void Motor::cargaBandas (int i, int n, bool mono) noexcept
         if (++k == largoAnillo)
             k = 0;
     }
+    const double* const g[4] = { gananciasPieza[0], gananciasPieza[1], gananciasPieza[2], gananciasPieza[3] };
     bandas.carga (0, a, cuantos);
+    bandas.mezclaTrozo (0, g, salidaPieza[0]);
     if (ruta == Ruta::All && !mono)
+    {
         bandas.carga (1, b, cuantos);
-    trozoInicio = i;
-    trozoFin = i + cuantos;
+        bandas.mezclaTrozo (1, g, salidaPieza[1]);
+    }
+}
+
+void Motor::cargaPieza (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept
+{
+    const int cuantos = cargaGanancia (i, n, L, R, mono, detectar);
+    cargaBandas (cuantos, mono);
+    piezaInicio = i;
+    piezaFin = i + cuantos;
 }
 
 long Motor::memoria() const noexcept
@@ -494,7 +553,7 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
             return;
         }
     }
-    trozoFin = gananciaFin = 0;
+    piezaFin = 0;
 
     if (eqAjustes.on)
         eq.procesa (detL.data(), detR.data(), n);
@@ -523,6 +582,12 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     if (llano && modoEfectivo == General && procesarEfectivo == Ruta::All && fundido == 1.0 && !cambioPendiente)
     {
         bloqueGeneral (L, R, mono, detectar, n);
+        return;
+    }
+    // The drum modes likewise: whole pieces straight to the output.
+    if (llano && esModoBateria (modoEfectivo) && procesarEfectivo == Ruta::All && fundido == 1.0 && !cambioPendiente)
+    {
+        bloqueBateria (L, R, mono, detectar, n);
         return;
     }
 
@@ -580,19 +645,11 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
         }
         else
         {
-            if (i >= gananciaFin)
-                cargaGanancia (i, n, L, R, mono, detectar);
-            const int jg = i - gananciaInicio;
-            const bool hit = golpe.decide (jg);
-            caida.decae (jg, hit, golpe.nivelDb(), golpe.umbralEf());
-            std::copy_n (caida.ganancias(), 4, gananciasBanda);
-            detectorDbMax = std::max (detectorDbMax, golpe.nivelDb());
-
-            if (i >= trozoFin)
-                cargaBandas (i, n, mono);
-            const int j = i - trozoInicio;
-            PL = bandas.mezcla (0, j, gananciasBanda);
-            PR = ruta == Ruta::All && !mono ? bandas.mezcla (1, j, gananciasBanda) : 0.0;
+            if (i >= piezaFin)
+                cargaPieza (i, n, L, R, mono, detectar);
+            const int j = i - piezaInicio;
+            PL = salidaPieza[0][j];
+            PR = ruta == Ruta::All && !mono ? salidaPieza[1][j] : 0.0;
         }
 
         if (++escritura == largoAnillo)
@@ -667,6 +724,6 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     picoSalida = pico;
     pliegaDetector();
     if (esModoBateria (modoEfectivo))
-        gananciaDbAhora = 20.0 * std::log10 (std::max (kMinLineal, gananciasBanda[0]));
+        publicaGananciaBandas();
 }
 } // namespace ad

@@ -107,20 +107,25 @@ private:
     void aplicaCambio() noexcept;
     void configuraBateria() noexcept;
     int indiceAnillo (int retardo) const noexcept;
-    void cargaBandas (int i, int n, bool mono) noexcept;
+    // A drum-mode piece from block sample i: the hit detector's and the decay's filters, then the hits and band
+    // gains (cargaGanancia() returns how many samples), then the splitter's output for the same samples.
+    void cargaPieza (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
+    void cargaBandas (int cuantos, bool mono) noexcept;
     void bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept;
+    void bloqueBateria (double* L, double* R, bool mono, int detectar, int n) noexcept;
+    void publicaGananciaBandas() noexcept; // gananciaDbAhora from the lowest band's gain
     // GENERAL: detector and gate for one sample of the detection signal; the linear gain.
     double gananciaGeneral (int detectar, double xL, double xR) noexcept;
     // Folds the highest detector measure since the last fold into detectorDbMax: one logarithm per block.
     void pliegaDetector() noexcept;
-    void cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
+    int cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
 
-    // The hit detector's and the decay's filtered piece covers the block's samples gananciaInicio ... gananciaFin - 1.
-    int gananciaInicio = 0, gananciaFin = 0;
-    double medidaMax = 0.0; // GENERAL: highest detector measure not yet folded into detectorDbMax
+    // The drum modes' current piece covers the block's samples piezaInicio ... piezaFin - 1.
+    int piezaInicio = 0, piezaFin = 0;
+    double gananciasPieza[4][Caida::kTrozo] = {}; // linear, per band and sample of the piece
+    double salidaPieza[2][Bandas::kTrozo] = {};   // the recombined piece, per splitter channel
+    double medidaMax = 0.0;                       // GENERAL: highest detector measure not yet folded into detectorDbMax
 
-    // The splitter's current piece covers the block's samples trozoInicio ... trozoFin - 1.
-    int trozoInicio = 0, trozoFin = 0;
     std::vector<double> entradaBandas[2]; // kTrozo routed ring samples per splitter channel
     Puerta::Factor factorGanancia;        // of gananciaDbAhora
 };

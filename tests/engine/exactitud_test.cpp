@@ -1,6 +1,7 @@
 // The fast paths (the splitter's block sums, the decay's ratio steps, the cached logarithms and factors, the
-// whole-block ring writes) against the plain formulas, in every mode, at three rates, over random settings and
-// random host block sizes. Full scale is 1; the tolerance is 1e-9 of it.
+// whole-block ring writes, the drum modes' pieces with and without the output stages) against the plain formulas, in
+// every mode, at three rates, over random settings and random host block sizes. Full scale is 1; the tolerance is 1e-9
+// of it.
 #include "engine/motor.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,8 @@ struct Caso
     int modo;
     double fs;
     bool eq;
-    int detector = -1; // GENERAL's detector; -1: a random one
+    int detector = -1;   // GENERAL's detector; -1: a random one
+    double mezcla = 1.0; // under 1 the output stages run, sample by sample
 };
 } // namespace
 
@@ -118,6 +120,9 @@ TEST (Exactitud, FastPathsAgreeWithThePlainFormulasInEveryModeAndRate)
         { ad::General, 44100.0, true, ad::Peak },
         { ad::General, 48000.0, true, ad::Transient },
         { ad::General, 96000.0, true, ad::Rms },
+        { ad::Kick, 48000.0, false, -1, 0.7 },
+        { ad::Toms, 44100.0, true, -1, 0.5 },
+        { ad::General, 48000.0, true, ad::Transient, 0.6 },
     };
     std::mt19937 gen (17);
     for (const Caso& caso : casos)
@@ -139,6 +144,7 @@ TEST (Exactitud, FastPathsAgreeWithThePlainFormulasInEveryModeAndRate)
         a.rodilla = 6.0 * u (gen);
         a.eqOn = a.eqGraves = a.eqC1 = caso.eq;
         a.eqC1Db = 6.0;
+        a.mezcla = caso.mezcla;
 
         std::vector<double> L, R;
         material (caso.fs, (unsigned)gen(), L, R);
@@ -164,11 +170,16 @@ TEST (Exactitud, FastPathsAgreeWithThePlainFormulasInEveryModeAndRate)
                 esperadoL = divisor (b, L, n, uno.lookBandas, uno.bandas[i]);
                 esperadoR = divisor (b, R, n, uno.lookBandas, uno.bandas[i]);
             }
+            // The dry-wet mix, with the dry signal delayed as the processed one.
+            const double secoL = n >= uno.look ? L[i - (size_t)uno.look] : 0.0;
+            const double secoR = n >= uno.look ? R[i - (size_t)uno.look] : 0.0;
+            esperadoL = secoL + caso.mezcla * (esperadoL - secoL);
+            esperadoR = secoR + caso.mezcla * (esperadoR - secoR);
             peor = std::max ({ peor, std::fabs (uno.L[i] - esperadoL), std::fabs (uno.R[i] - esperadoR),
                                std::fabs (azar.L[i] - esperadoL), std::fabs (azar.R[i] - esperadoR) });
         }
         EXPECT_LT (peor, kTolerancia) << "mode " << caso.modo << " at " << caso.fs << " Hz";
-        std::printf ("mode %d (%s, detector %d), %5.1f kHz: largest difference %.1e of full scale\n", caso.modo,
-                     caso.eq ? "EQ on" : "EQ off", a.detector, caso.fs / 1000.0, peor);
+        std::printf ("mode %d (%s, detector %d, mix %.1f), %5.1f kHz: largest difference %.1e of full scale\n",
+                     caso.modo, caso.eq ? "EQ on" : "EQ off", a.detector, caso.mezcla, caso.fs / 1000.0, peor);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -246,34 +247,38 @@ TEST (Puerta, FactorIsTheLinearGainAndExactSilenceAtTheFloor)
         EXPECT_NEAR (Puerta::factor (c.db), c.esperado, c.esperado * 1e-12) << c.db << " dB";
 }
 
-// A moving gain steps its factor by a short series instead of a full exponential: along any path of gains it must
-// stay the factor of the gain it reached, to within rounding, however many steps it chains.
-TEST (Puerta, AMovingGainsFactorFollowsTheExactFactor)
+TEST (Puerta, FactorStepsFollowTheDirectExponentialOverLongGlides)
 {
+    // Glides of small steps run the stepped exponential for many samples between direct ones; every value must stay
+    // the linear gain of its dB.
     const struct
     {
-        const char* nombre;
-        double desde, paso; // dB, dB per sample
+        double desdeDb, pasoDb;
         int pasos;
+        bool alterna; // every other step goes back
     } casos[] = {
-        { "release of the largest chained step", -60.0, 0.0868, 600 },
-        { "attack of the largest chained step", 0.0, -0.0868, 600 },
-        { "slow release", -80.0, 0.001, 3000 },
-        { "steps too large to chain", -40.0, 0.5, 100 },
-        { "down to the floor", -100.0, -0.05, 500 },
+        { 0.0, -0.001, 20000, false },   // slow release, well inside one step
+        { -80.0, 0.0004, 20000, false }, // slow attack
+        { 0.0, -0.0868, 1400, false },   // just under the largest stepped move, down to the floor
+        { -100.0, 0.0868, 1300, false }, // and back up past 0 dB
+        { -10.0, 0.05, 5000, true },
+        { -40.0, 0.5, 100, false }, // steps too large to chain: each one a direct exponential
     };
     for (const auto& c : casos)
     {
         Puerta::Factor f;
-        double peor = 0.0;
-        for (int i = 0; i <= c.pasos; ++i)
+        double db = c.desdeDb, peor = 0.0;
+        for (int n = 0; n < c.pasos; ++n)
         {
-            const double db = c.desde + c.paso * i;
-            const double exacto = Puerta::factor (db);
-            const double v = f.de (db);
-            peor = std::max (peor, exacto > 0.0 ? std::abs (v - exacto) / exacto : std::abs (v));
+            db += (c.alterna && n % 2 == 1) ? -c.pasoDb : c.pasoDb;
+            const double esperado = db > -119.95 ? std::pow (10.0, db / 20.0) : 0.0;
+            peor = std::max (peor, std::fabs (f.de (db) - esperado) / std::max (esperado, 1e-300));
+            if (esperado == 0.0)
+            {
+                ASSERT_EQ (f.de (db), 0.0) << db << " dB";
+            }
         }
-        EXPECT_LT (peor, 2e-14) << c.nombre;
+        EXPECT_LT (peor, 2e-14) << "from " << c.desdeDb << " dB in steps of " << c.pasoDb << " dB";
     }
 }
 
