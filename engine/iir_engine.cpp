@@ -187,7 +187,8 @@ namespace
                 numero[r] = _mm256_setr_pd (2 * r, 2 * r, 2 * r + 1, 2 * r + 1);
             }
 
-            // One step; enMarcha keeps the states of the sections that have no sample at this step.
+            // One step. Outside the run (enMarcha false) the sections that have no sample at this step keep their
+            // states.
             auto paso = [&](int t, bool enMarcha) __attribute__ ((always_inline, target ("avx,fma")))
             {
                 const __m128d x = t < n ? _mm_setr_pd (L[t], R[t]) : _mm_setzero_pd();
@@ -254,7 +255,7 @@ namespace
         template <int kSecciones>
         void corre (int desde, double* L, double* R, int n, bool fma) noexcept
         {
-            // The staggered run pays 2 * kRegistros - 2 extra steps at its ends: worth it on long pieces only.
+            // The staggered run pays 2 * kRegistros - 1 extra steps at its ends: worth it on long pieces only.
             constexpr int kLargoEscalonada = 64;
             if (fma && kSecciones > 1 && n >= kLargoEscalonada)
                 correEscalonada<kSecciones> (desde, L, R, n);
