@@ -90,10 +90,7 @@ const juce::String VorkelAudioProcessor::getProgramName (int indice)
     return indice == 0 ? "Default" : juce::String();
 }
 
-juce::AudioProcessorParameter* VorkelAudioProcessor::getBypassParameter() const
-{
-    return estado.getParameter (pid::bypass);
-}
+juce::AudioProcessorParameter* VorkelAudioProcessor::getBypassParameter() const { return parametroBypass; }
 
 bool VorkelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {

@@ -79,6 +79,8 @@ public:
     juce::UndoManager historial;
     juce::AudioProcessorValueTreeState estado;
     std::array<P, kNumParametros> lectores{};
+    // Hosts' wrappers ask for it on every block: found once, not by name each time.
+    juce::AudioProcessorParameter* const parametroBypass = estado.getParameter (pid::bypass);
 
     ad::Motor motor;
 
