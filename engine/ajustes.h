@@ -7,6 +7,8 @@
 
 namespace ad
 {
+constexpr double kNeperPorDb = 0.11512925464970229; // ln 10 / 20: dB to natural exponent
+
 // 20 log10(x) for x > 0, through the natural logarithm: the C library's log is much cheaper than its log10, and
 // the two agree to a few units in the last place.
 inline double decibelios (double x) noexcept

@@ -9,21 +9,20 @@ namespace ad
 {
 namespace
 {
-    constexpr double kFsPorDefecto = 48000.0;            // Hz
-    constexpr double kDecaeDb = 60.0;                    // dB the common decay falls in one LENGTH
-    constexpr double kLargoMinMs = 1.0;                  // ms, shortest LENGTH taken
-    constexpr double kReduccionSilencio = -119.95;       // dB, a REDUCTION this deep means true silence
-    constexpr double kGraciaCortaMs = 30.0;              // ms, grace at BLEED 100 % and for the weakest hits
-    constexpr double kGraciaLargaMs = 230.0;             // ms, grace at BLEED 0
-    constexpr double kSeguimientoSeg = 0.012;            // s, a hit's level is tracked this long
-    constexpr double kPendienteSeg = 0.0005;             // s, a band gain needs at least this to move by one
-    constexpr double kPicoSeg = 0.008;                   // s, release of the band peak followers
-    constexpr double kFuerteSangradoDb = 4.5;            // dB added to the strength margin at BLEED 0
-    constexpr double kSinMargenDb = 1000.0;              // dB, a margin that makes every hit strong
-    constexpr double kDebilDb = 6.0;                     // dB under the strength mark where weak hits still reopen
-    constexpr double kNunca = 1e12;                      // samples, "long ago"
-    constexpr double kLn10Sobre20 = 0.11512925464970229; // ln 10 / 20: dB to natural exponent
-    constexpr int kPasosSinAncla = 1024;                 // ratio steps between direct exponentials
+    constexpr double kFsPorDefecto = 48000.0;      // Hz
+    constexpr double kDecaeDb = 60.0;              // dB the common decay falls in one LENGTH
+    constexpr double kLargoMinMs = 1.0;            // ms, shortest LENGTH taken
+    constexpr double kReduccionSilencio = -119.95; // dB, a REDUCTION this deep means true silence
+    constexpr double kGraciaCortaMs = 30.0;        // ms, grace at BLEED 100 % and for the weakest hits
+    constexpr double kGraciaLargaMs = 230.0;       // ms, grace at BLEED 0
+    constexpr double kSeguimientoSeg = 0.012;      // s, a hit's level is tracked this long
+    constexpr double kPendienteSeg = 0.0005;       // s, a band gain needs at least this to move by one
+    constexpr double kPicoSeg = 0.008;             // s, release of the band peak followers
+    constexpr double kFuerteSangradoDb = 4.5;      // dB added to the strength margin at BLEED 0
+    constexpr double kSinMargenDb = 1000.0;        // dB, a margin that makes every hit strong
+    constexpr double kDebilDb = 6.0;               // dB under the strength mark where weak hits still reopen
+    constexpr double kNunca = 1e12;                // samples, "long ago"
+    constexpr int kPasosSinAncla = 1024;           // ratio steps between direct exponentials
 } // namespace
 
 void Caida::prepara (double fsNueva)
@@ -68,13 +67,13 @@ void Caida::recalcula() noexcept
     pendiente = 1.0 / (kPendienteSeg * fs);
     decaePico = std::exp (-1.0 / (kPicoSeg * fs));
     sangradoEf = s;
-    razonComun = std::exp (-paso1 * kLn10Sobre20);
+    razonComun = std::exp (-paso1 * kNeperPorDb);
     acumCalculado = 0.0; // the kept decay depends on the step
     caidaComun = 1.0;
     for (int k = 0; k < 4; ++k)
     {
         abanico[k] = fila.abanico[k];
-        razonCierre[k] = std::exp (-abanico[k] * paso2 * sangradoEf * kLn10Sobre20);
+        razonCierre[k] = std::exp (-abanico[k] * paso2 * sangradoEf * kNeperPorDb);
         extraCalculado[k] = 0.0; // the kept closings depend on the factors
         cierre[k] = 1.0;
     }
@@ -224,7 +223,7 @@ void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
         }
         else
         {
-            caidaComun = std::exp (acumDb * kLn10Sobre20);
+            caidaComun = std::exp (acumDb * kNeperPorDb);
             pasosComun = 0;
         }
         acumCalculado = acumDb;
@@ -260,7 +259,7 @@ void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
             }
             else
             {
-                cierre[k] = std::exp (-abanico[k] * extra * kLn10Sobre20);
+                cierre[k] = std::exp (-abanico[k] * extra * kNeperPorDb);
                 pasosCierre[k] = 0;
             }
             extraCalculado[k] = extra;

@@ -127,8 +127,7 @@ public:
     };
 
 private:
-    static constexpr double kSilencioDb = -119.95;             // dB: gains at or below this are exact silence
-    static constexpr double kNeperPorDb = 0.11512925464970229; // ln(10) / 20
+    static constexpr double kSilencioDb = -119.95; // dB: gains at or below this are exact silence
 
     // A threshold in force and the levels outside which its curve is flat, with the gain there.
     struct Tramo

@@ -2,8 +2,7 @@
 // parameters, latency, sidechain and sound.
 #include "host/anfitrion.h"
 #include "host/sanitizado.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "host/wav.h"
 
 #include <gtest/gtest.h>
 
@@ -279,30 +278,6 @@ juce::AudioBuffer<float> material (int muestras)
     return b;
 }
 
-bool escribeWav (const juce::File& archivo, const juce::AudioBuffer<float>& b)
-{
-    archivo.deleteFile();
-    auto flujo = std::make_unique<juce::FileOutputStream> (archivo);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> escritor (
-        wav.createWriterFor (flujo.get(), kFs, (unsigned)b.getNumChannels(), 32, {}, 0));
-    if (escritor == nullptr)
-        return false;
-    flujo.release();
-    return escritor->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-}
-
-juce::AudioBuffer<float> leeWav (const juce::File& archivo)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> lector (wav.createReaderFor (new juce::FileInputStream (archivo), true));
-    if (lector == nullptr)
-        return {};
-    juce::AudioBuffer<float> b ((int)lector->numChannels, (int)lector->lengthInSamples);
-    lector->read (&b, 0, b.getNumSamples(), 0, true, true);
-    return b;
-}
-
 float mayorDiferencia (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     float d = 0.0f;
@@ -324,7 +299,7 @@ TEST (Lv2, Lv2applyRendersWhatTheVst3Renders)
     const int muestras = 200 * kBloque;
     const auto entrada = material (muestras);
     const juce::TemporaryFile wavEntrada (".wav"), wavSalida (".wav");
-    ASSERT_TRUE (escribeWav (wavEntrada.getFile(), entrada));
+    ASSERT_TRUE (wav::escribe (entrada, kFs, 32, wavEntrada.getFile()));
 
     struct Caso
     {
@@ -346,7 +321,7 @@ TEST (Lv2, Lv2applyRendersWhatTheVst3Renders)
         const auto dicho = lv2apply.readAllProcessOutput();
         ASSERT_TRUE (lv2apply.waitForProcessToFinish (60000));
         ASSERT_EQ (lv2apply.getExitCode(), 0u) << dicho;
-        const auto lv2 = leeWav (wavSalida.getFile());
+        const auto lv2 = wav::lee (wavSalida.getFile());
         ASSERT_EQ (lv2.getNumChannels(), 2);
         ASSERT_EQ (lv2.getNumSamples(), muestras);
 

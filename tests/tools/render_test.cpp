@@ -1,4 +1,5 @@
 #include "host/anfitrion.h"
+#include "host/wav.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -63,29 +64,10 @@ struct Carpeta
 
 void escribe (const juce::AudioBuffer<float>& b, double fs, int bits, const juce::File& f)
 {
-    f.deleteFile();
-    juce::WavAudioFormat wav;
-    auto flujo = std::make_unique<juce::FileOutputStream> (f);
-    std::unique_ptr<juce::AudioFormatWriter> w (
-        wav.createWriterFor (flujo.get(), fs, (unsigned)b.getNumChannels(), bits, {}, 0));
-    ASSERT_NE (w, nullptr);
-    flujo.release(); // the writer owns it now
-    ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples()));
+    ASSERT_TRUE (wav::escribe (b, fs, bits, f)) << f.getFullPathName();
 }
 
-juce::AudioBuffer<float> lee (const juce::File& f, double* fs = nullptr)
-{
-    juce::AudioFormatManager formatos;
-    formatos.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> r (formatos.createReaderFor (f));
-    if (r == nullptr)
-        return {};
-    juce::AudioBuffer<float> b ((int)r->numChannels, (int)r->lengthInSamples);
-    r->read (&b, 0, b.getNumSamples(), 0, true, true);
-    if (fs != nullptr)
-        *fs = r->sampleRate;
-    return b;
-}
+using wav::lee;
 
 double db (double lineal) { return 20.0 * std::log10 (std::max (lineal, 1.0e-6)); }
 
