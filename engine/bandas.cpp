@@ -10,7 +10,8 @@ namespace
 {
     constexpr double kFsPorDefecto = 48000.0; // Hz
     constexpr double kPi = 3.141592653589793;
-    constexpr int kTerminosBessel = 39; // enough for I0 of the window's beta in double precision
+    constexpr int kTerminosBessel = 39;           // enough for I0 of the window's beta in double precision
+    constexpr double kCeros[Bandas::kTrozo] = {}; // the sums of a cut that adds nothing
 
     // Modified Bessel function of the first kind, order 0, by its power series.
     double besselI0 (double x) noexcept
@@ -41,34 +42,28 @@ namespace
         __builtin_memcpy (&r, p, sizeof r);
     }
 
-    // One output of the three filters: the middle tap first, then the folded pairs from the outside in. The wide
-    // paths fuse each multiply-add explicitly, as their register lanes do.
+    // One output of one filter: the middle tap first, then the folded pairs from the outside in. The wide paths fuse
+    // each multiply-add explicitly, as their register lanes do.
     template <bool fundido>
-    VORKEL_EN_LINEA void sumaUna (const double* const* t, const double* w, int mitad, int largo, double* s) noexcept
+    VORKEL_EN_LINEA double sumaUna (const double* t, const double* w, int mitad, int largo) noexcept
     {
-        double a[3];
-        for (int c = 0; c < 3; ++c)
-            a[c] = t[c][mitad] * w[mitad];
+        double a = t[mitad] * w[mitad];
         for (int k = 0; k < mitad; ++k)
         {
             const double f = w[k] + w[largo - 1 - k];
-            for (int c = 0; c < 3; ++c)
-            {
-                if constexpr (fundido)
-                    a[c] = __builtin_fma (t[c][k], f, a[c]);
-                else
-                    a[c] += t[c][k] * f;
-            }
+            if constexpr (fundido)
+                a = __builtin_fma (t[k], f, a);
+            else
+                a += t[k] * f;
         }
-        for (int c = 0; c < 3; ++c)
-            s[c] = a[c];
+        return a;
     }
 
-    // The three filters over n outputs; output j sees the window w + j. Three registers of outputs per step keep
-    // the nine sums in registers.
-    template <typename V, bool fundido>
-    VORKEL_EN_LINEA void sumasTrozo (const double* const* t, const double* w, int n, int mitad,
-                                     double* const* s) noexcept
+    // C of the three filters (t and s hold theirs) over n outputs; output j sees the window w + j. Three registers of
+    // outputs per step keep the sums in registers. Each filter's sums do not depend on which others run beside it.
+    template <typename V, bool fundido, int C>
+    VORKEL_EN_LINEA void sumasCortes (const double* const* t, const double* w, int n, int mitad,
+                                      double* const* s) noexcept
     {
         constexpr int kCarriles = sizeof (V) / sizeof (double);
         constexpr int kPaso = 3 * kCarriles;
@@ -76,44 +71,33 @@ namespace
         int j = 0;
         for (; j + kPaso <= n; j += kPaso)
         {
-            // Named registers: arrays of vectors would live on the stack.
             const double* p = w + j;
-            V m0, m1, m2;
-            lee (m0, p + mitad);
-            lee (m1, p + kCarriles + mitad);
-            lee (m2, p + 2 * kCarriles + mitad);
-            const double* t5 = t[0];
-            const double* t2 = t[1];
-            const double* t6 = t[2];
-            V a50 = t5[mitad] * m0, a51 = t5[mitad] * m1, a52 = t5[mitad] * m2;
-            V a20 = t2[mitad] * m0, a21 = t2[mitad] * m1, a22 = t2[mitad] * m2;
-            V a60 = t6[mitad] * m0, a61 = t6[mitad] * m1, a62 = t6[mitad] * m2;
+            V m[3];
+            for (int v = 0; v < 3; ++v)
+                lee (m[v], p + v * kCarriles + mitad);
+            V a[C][3];
+            for (int c = 0; c < C; ++c)
+                for (int v = 0; v < 3; ++v)
+                    a[c][v] = t[c][mitad] * m[v];
             const double* q = p + largo - 1;
             for (int k = 0; k < mitad; ++k)
             {
-                V f0, f1, f2, b0, b1, b2;
-                lee (f0, p + k);
-                lee (f1, p + kCarriles + k);
-                lee (f2, p + 2 * kCarriles + k);
-                lee (b0, q - k);
-                lee (b1, q + kCarriles - k);
-                lee (b2, q + 2 * kCarriles - k);
-                f0 += b0;
-                f1 += b1;
-                f2 += b2;
-                const double h5 = t5[k], h2 = t2[k], h6 = t6[k];
-                a50 += h5 * f0;
-                a51 += h5 * f1;
-                a52 += h5 * f2;
-                a20 += h2 * f0;
-                a21 += h2 * f1;
-                a22 += h2 * f2;
-                a60 += h6 * f0;
-                a61 += h6 * f1;
-                a62 += h6 * f2;
+                V f[3];
+                for (int v = 0; v < 3; ++v)
+                {
+                    V b;
+                    lee (f[v], p + v * kCarriles + k);
+                    lee (b, q + v * kCarriles - k);
+                    f[v] += b;
+                }
+                for (int c = 0; c < C; ++c)
+                {
+                    const double h = t[c][k];
+                    for (int v = 0; v < 3; ++v)
+                        a[c][v] += h * f[v];
+                }
             }
-            const V a[3][3] = { { a50, a51, a52 }, { a20, a21, a22 }, { a60, a61, a62 } };
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < C; ++c)
                 for (int v = 0; v < 3; ++v)
                     __builtin_memcpy (s[c] + j + v * kCarriles, &a[c][v], sizeof (V));
         }
@@ -123,7 +107,9 @@ namespace
             const double* p = w + j;
             V m;
             lee (m, p + mitad);
-            V a[3] = { t[0][mitad] * m, t[1][mitad] * m, t[2][mitad] * m };
+            V a[C];
+            for (int c = 0; c < C; ++c)
+                a[c] = t[c][mitad] * m;
             const double* q = p + largo - 1;
             for (int k = 0; k < mitad; ++k)
             {
@@ -131,37 +117,45 @@ namespace
                 lee (f, p + k);
                 lee (b, q - k);
                 f += b;
-                a[0] += t[0][k] * f;
-                a[1] += t[1][k] * f;
-                a[2] += t[2][k] * f;
+                for (int c = 0; c < C; ++c)
+                    a[c] += t[c][k] * f;
             }
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < C; ++c)
                 __builtin_memcpy (s[c] + j, &a[c], sizeof (V));
         }
         for (; j < n; ++j)
-        {
-            double r[3];
-            sumaUna<fundido> (t, w + j, mitad, largo, r);
-            for (int c = 0; c < 3; ++c)
-                s[c][j] = r[c];
-        }
+            for (int c = 0; c < C; ++c)
+                s[c][j] = sumaUna<fundido> (t[c], w + j, mitad, largo);
     }
 
-    void sumasEstrechas (const double* const* t, const double* w, int n, int mitad, double* const* s) noexcept
+    template <typename V, bool fundido>
+    VORKEL_EN_LINEA void sumasTrozo (const double* const* t, const double* w, int n, int mitad, int cuantas,
+                                     double* const* s) noexcept
     {
-        sumasTrozo<Par, false> (t, w, n, mitad, s);
+        if (cuantas == 3)
+            sumasCortes<V, fundido, 3> (t, w, n, mitad, s);
+        else if (cuantas == 2)
+            sumasCortes<V, fundido, 2> (t, w, n, mitad, s);
+        else
+            sumasCortes<V, fundido, 1> (t, w, n, mitad, s);
+    }
+
+    void sumasEstrechas (const double* const* t, const double* w, int n, int mitad, int cuantas,
+                         double* const* s) noexcept
+    {
+        sumasTrozo<Par, false> (t, w, n, mitad, cuantas, s);
     }
 
     __attribute__ ((target ("avx2,fma"))) void sumasAnchas (const double* const* t, const double* w, int n, int mitad,
-                                                            double* const* s) noexcept
+                                                            int cuantas, double* const* s) noexcept
     {
-        sumasTrozo<Cuatro, true> (t, w, n, mitad, s);
+        sumasTrozo<Cuatro, true> (t, w, n, mitad, cuantas, s);
     }
 
-    __attribute__ ((target ("avx512f,avx2,fma"))) void sumasMuyAnchas (const double* const* t, const double* w, int n,
-                                                                       int mitad, double* const* s) noexcept
+    __attribute__ ((target ("avx512f,avx2,fma"))) void
+    sumasMuyAnchas (const double* const* t, const double* w, int n, int mitad, int cuantas, double* const* s) noexcept
     {
-        sumasTrozo<Ocho, true> (t, w, n, mitad, s);
+        sumasTrozo<Ocho, true> (t, w, n, mitad, cuantas, s);
     }
 
     bool hayFma() noexcept { return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"); }
@@ -209,7 +203,7 @@ void Bandas::limpia() noexcept
         std::fill (c.historia.begin(), c.historia.end(), 0.0);
         c.inicio = largo - 1;
         c.n = 0;
-        c.sumado = false;
+        c.sumadas = 0;
     }
 }
 
@@ -260,16 +254,44 @@ void Bandas::carga (int canal, const double* x, int n) noexcept
     std::memcpy (c.historia.data() + inicio, x, sizeof (double) * static_cast<size_t> (n));
     c.inicio = inicio;
     c.n = n;
-    c.sumado = false;
+    c.sumadas = 0;
 }
 
-void Bandas::suma (Canal& c) noexcept
+void Bandas::suma (Canal& c, int cortes, const double** s) noexcept
 {
-    const double* t[3] = { coefs[0].data(), coefs[1].data(), coefs[2].data() };
-    double* const s[3] = { c.suma[0].data(), c.suma[1].data(), c.suma[2].data() };
-    const double* w = c.historia.data() + c.inicio - (largo - 1); // window of the piece's first sample
-    sumas (t, w, c.n, mitad, s);
-    c.sumado = true;
+    const double* t[3];
+    double* destino[3];
+    int cuantas = 0;
+    for (int k = 0; k < 3; ++k)
+        if ((cortes & ~c.sumadas) >> k & 1)
+        {
+            t[cuantas] = coefs[k].data();
+            destino[cuantas++] = c.suma[k].data();
+        }
+    if (cuantas > 0)
+    {
+        const double* w = c.historia.data() + c.inicio - (largo - 1); // window of the piece's first sample
+        sumas (t, w, c.n, mitad, cuantas, destino);
+        c.sumadas |= cortes;
+    }
+    for (int k = 0; k < 3; ++k)
+        s[k] = (cortes >> k & 1) ? c.suma[k].data() : kCeros;
+}
+
+double Bandas::mezcla (int canal, int j, const double* g) noexcept
+{
+    Canal& c = canales[canal];
+    const double* h = c.historia.data() + c.inicio + j;
+    const double d6000 = g[2] - g[3];
+    const double d2000 = g[1] - g[2];
+    const double d500 = g[0] - g[1];
+    const double y = g[3] * h[-mitad];
+    const int cortes = (d500 != 0.0) | (d2000 != 0.0) << 1 | (d6000 != 0.0) << 2;
+    if (cortes == 0)
+        return y;
+    const double* s[3];
+    suma (c, cortes, s);
+    return y + d6000 * s[2][j] + d2000 * s[1][j] + d500 * s[0][j];
 }
 
 void Bandas::mezclaTrozo (int canal, const double* const* g, double* y) noexcept
@@ -278,19 +300,24 @@ void Bandas::mezclaTrozo (int canal, const double* const* g, double* y) noexcept
     const double* h = c.historia.data() + c.inicio - mitad;
     const double *g0 = g[0], *g1 = g[1], *g2 = g[2], *g3 = g[3];
     const int n = c.n;
-    bool iguales = true;
+    bool iguales[3] = { true, true, true }; // per cut: the gains on either side equal all through the piece
     for (int j = 0; j < n; ++j)
-        iguales = iguales && g0[j] == g1[j] && g1[j] == g2[j] && g2[j] == g3[j];
-    if (iguales)
+    {
+        iguales[0] = iguales[0] && g0[j] == g1[j];
+        iguales[1] = iguales[1] && g1[j] == g2[j];
+        iguales[2] = iguales[2] && g2[j] == g3[j];
+    }
+    const int cortes = (iguales[0] ? 0 : 1) | (iguales[1] ? 0 : 2) | (iguales[2] ? 0 : 4);
+    if (cortes == 0)
     {
         for (int j = 0; j < n; ++j)
             y[j] = g3[j] * h[j];
         return;
     }
-    // The same sums as mezcla(); where a sample's gains are equal they add exact zeros.
-    if (!c.sumado)
-        suma (c);
-    const double *s0 = c.suma[0].data(), *s1 = c.suma[1].data(), *s2 = c.suma[2].data();
+    // The same sums as mezcla(); a cut whose gains stay equal is not filtered, and adds exact zeros.
+    const double* s[3];
+    suma (c, cortes, s);
+    const double *s0 = s[0], *s1 = s[1], *s2 = s[2];
     for (int j = 0; j < n; ++j)
         y[j] = g3[j] * h[j] + (g2[j] - g3[j]) * s2[j] + (g1[j] - g2[j]) * s1[j] + (g0[j] - g1[j]) * s0[j];
 }

@@ -31,21 +31,7 @@ public:
 
     // The recombined sample for the j-th sample of the last piece; g holds the four band gains, lows to highs.
     // Products whose gain difference is 0 add exact zeros, so equal gains give the delayed sample itself.
-    double mezcla (int canal, int j, const double* g) noexcept
-    {
-        Canal& c = canales[canal];
-        const double* h = c.historia.data() + c.inicio + j;
-        const double d6000 = g[2] - g[3];
-        const double d2000 = g[1] - g[2];
-        const double d500 = g[0] - g[1];
-        const double y = g[3] * h[-mitad];
-        if (d6000 == 0.0 && d2000 == 0.0 && d500 == 0.0)
-            return y;
-        if (!c.sumado)
-            suma (c);
-        return y + d6000 * c.suma[2][static_cast<size_t> (j)] + d2000 * c.suma[1][static_cast<size_t> (j)] +
-               d500 * c.suma[0][static_cast<size_t> (j)];
-    }
+    double mezcla (int canal, int j, const double* g) noexcept;
 
     // mezcla() over the whole last piece: g[b][j] is band b's gain for its j-th sample; y gets the piece.
     void mezclaTrozo (int canal, const double* const* g, double* y) noexcept;
@@ -82,12 +68,14 @@ private:
         std::vector<double> suma[3];  // per cut: the low-passed piece
         int inicio = 0;               // where the piece starts in historia
         int n = 0;                    // samples in the piece
-        bool sumado = false;          // suma holds this piece
+        int sumadas = 0;              // bit k: suma[k] holds this piece
     };
 
-    void suma (Canal& c) noexcept;
+    // The low-passed piece for the cuts in `cortes` (bit k: cut k) that do not hold it yet; s[k] gets each cut's
+    // sums, or zeros for a cut not asked for.
+    void suma (Canal& c, int cortes, const double** s) noexcept;
 
-    using Sumas = void (*) (const double* const*, const double*, int, int, double* const*) noexcept;
+    using Sumas = void (*) (const double* const*, const double*, int, int, int, double* const*) noexcept;
     Sumas sumas = nullptr;
     int mitad = 1;
     int largo = 3;

@@ -124,26 +124,27 @@ void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) n
     decae (0, golpe, nivelDb, umbralEf);
 }
 
-void Caida::filtra (const double* muestras, int n, int desde) noexcept
+Caida::Medida Caida::medida() noexcept
 {
-    // The track's own energy per upper band keeps that band open while it still rings.
-    double p1 = pico[1], p2 = pico[2], p3 = pico[3];
-    for (int j = desde; j < n; ++j)
-    {
-        const double u = std::isfinite (muestras[j]) ? muestras[j] : 0.0;
-        const FiltroSv::Salida r500 = filtros[0].paso (u);
-        const FiltroSv::Salida r2000 = filtros[1].paso (r500.altos);
-        const FiltroSv::Salida r6000 = filtros[2].paso (r2000.altos);
-        p1 = std::max (std::fabs (r2000.bajos), p1 * decaePico);
-        p2 = std::max (std::fabs (r6000.bajos), p2 * decaePico);
-        p3 = std::max (std::fabs (r6000.altos), p3 * decaePico);
-        picos[1][j] = p1;
-        picos[2][j] = p2;
-        picos[3][j] = p3;
-    }
-    pico[1] = p1;
-    pico[2] = p2;
-    pico[3] = p3;
+    return { { filtros[0], filtros[1], filtros[2] },   pico[1], pico[2], pico[3], decaePico,
+             { nullptr, picos[1], picos[2], picos[3] } };
+}
+
+void Caida::guarda (const Medida& m) noexcept
+{
+    for (int k = 0; k < 3; ++k)
+        filtros[k] = m.filtros[k];
+    pico[1] = m.p1;
+    pico[2] = m.p2;
+    pico[3] = m.p3;
+}
+
+void Caida::filtra (const double* muestras, int n) noexcept
+{
+    Medida m = medida();
+    for (int j = 0; j < n; ++j)
+        m.paso (muestras[j], j);
+    guarda (m);
 }
 
 inline void Caida::sigueObjetivo (int k, double objetivo) noexcept

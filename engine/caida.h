@@ -3,6 +3,9 @@
 #include "engine/ajustes.h"
 #include "engine/golpe.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ad
 {
 // Band-wise decay of the drum modes: after each hit all four band gains open, then fall together toward the
@@ -29,8 +32,36 @@ public:
 
     // The same in two halves: filtra() measures the band energies of up to kTrozo samples at once (they depend
     // on nothing else), then decae (j, ...) runs the rest for the j-th.
-    // desde > 0 goes on with a piece whose first desde samples are done.
-    void filtra (const double* muestras, int n, int desde = 0) noexcept;
+    void filtra (const double* muestras, int n) noexcept;
+
+    // filtra() one sample at a time, as a value: a caller's loop keeps it in registers and may run other filters
+    // beside it, so that their recursions overlap in the processor. medida() starts it on a new piece; guarda()
+    // takes its state back.
+    struct Medida
+    {
+        FiltroSv filtros[3];
+        double p1, p2, p3;
+        double decaePico;
+        double* picos[4];
+
+        // The track's own energy per upper band keeps that band open while it still rings.
+        void paso (double muestra, int j) noexcept
+        {
+            const double u = std::isfinite (muestra) ? muestra : 0.0;
+            const FiltroSv::Salida r500 = filtros[0].paso (u);
+            const FiltroSv::Salida r2000 = filtros[1].paso (r500.altos);
+            const FiltroSv::Salida r6000 = filtros[2].paso (r2000.altos);
+            p1 = std::max (std::fabs (r2000.bajos), p1 * decaePico);
+            p2 = std::max (std::fabs (r6000.bajos), p2 * decaePico);
+            p3 = std::max (std::fabs (r6000.altos), p3 * decaePico);
+            picos[1][j] = p1;
+            picos[2][j] = p2;
+            picos[3][j] = p3;
+        }
+    };
+    Medida medida() noexcept;
+    void guarda (const Medida& m) noexcept;
+
     void decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept;
 
     const double* ganancias() const noexcept { return ganancia; } // linear, lows to highs

@@ -1,5 +1,7 @@
 #include "engine/golpe.h"
 
+#include "engine/logaritmo.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,8 +77,8 @@ void Golpe::set (int modoNuevo, double umbralNuevo, bool suavesNuevo) noexcept
 
 void Golpe::reposo() noexcept
 {
-    nivel = nivelFiltrado = base = baseGuardada = kSueloDb;
-    env = envMedido = maxBajo = maxBanda = refGolpe = 0.0;
+    nivel = base = baseGuardada = kSueloDb;
+    env = maxBajo = maxBanda = refGolpe = 0.0;
     banda = bajo = 0.0;
     pasaAltos.limpia();
     pasaBajos.limpia();
@@ -99,33 +101,31 @@ bool Golpe::paso (double x) noexcept
     return decide (0);
 }
 
-void Golpe::filtra (const double* x, int n, int desde) noexcept
+Golpe::Medida Golpe::medida() noexcept
 {
-    // The envelope and its level depend on the band alone, so they are measured here too: the logarithms then
-    // overlap one another instead of waiting in line with the decisions.
-    double e = env, medido = envMedido, db = nivelFiltrado;
-    int cuenta = cuentaEnv;
-    for (int j = desde; j < n; ++j)
-    {
-        const double u = std::isfinite (x[j]) ? x[j] : 0.0;
-        const double b = pasaBajos.paso (pasaAltos.paso (u).altos).bajos;
-        bandas[j] = b;
-        bajos[j] = bajo2.paso (bajo1.paso (u).bajos).bajos;
+    return { pasaAltos,  pasaBajos,  bajo1,        bajo2,  env,   cuentaEnv,
+             coefAtaque, coefSoltar, muestrasHold, bandas, bajos, niveles };
+}
 
-        sigueEnvolvente (std::fabs (b), e, cuenta, coefAtaque, coefSoltar, muestrasHold);
+void Golpe::guarda (const Medida& m, int n) noexcept
+{
+    pasaAltos = m.pasaAltos;
+    pasaBajos = m.pasaBajos;
+    bajo1 = m.bajo1;
+    bajo2 = m.bajo2;
+    env = m.env;
+    cuentaEnv = m.cuentaEnv;
+    // The levels are measured apart from the filters: the logarithms then overlap one another instead of waiting in
+    // line with the recursions.
+    decibeliosTrozo (niveles, niveles, n, kMinLineal, kSueloDb);
+}
 
-        // While the envelope holds, its level in dB is the one already known.
-        if (e != medido)
-        {
-            medido = e;
-            db = e > kMinLineal ? decibelios (e) : kSueloDb;
-        }
-        niveles[j] = db;
-    }
-    env = e;
-    envMedido = medido;
-    nivelFiltrado = db;
-    cuentaEnv = cuenta;
+void Golpe::filtra (const double* x, int n) noexcept
+{
+    Medida m = medida();
+    for (int j = 0; j < n; ++j)
+        m.paso (x[j], j);
+    guarda (m, n);
 }
 
 bool Golpe::decide (int j) noexcept

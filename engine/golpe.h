@@ -93,10 +93,34 @@ public:
     bool paso (double x) noexcept;
 
     // The same in two halves: filtra() runs the band filters and the envelope over up to kTrozo samples at once (they
-    // depend on nothing else, so consecutive samples overlap in the processor), then decide (j) runs the rest for the
-    // j-th.
-    // desde > 0 goes on with a piece whose first desde samples are done.
-    void filtra (const double* x, int n, int desde = 0) noexcept;
+    // depend on nothing else), then decide (j) runs the rest for the j-th.
+    void filtra (const double* x, int n) noexcept;
+
+    // filtra() one sample at a time, as a value: a caller's loop keeps it in registers and may run other filters
+    // beside it, so that their recursions overlap in the processor. medida() starts it on a new piece; guarda()
+    // takes its state back once it has run the piece's first n samples.
+    struct Medida
+    {
+        FiltroSv pasaAltos, pasaBajos, bajo1, bajo2;
+        double env;
+        int cuentaEnv;
+        double coefAtaque, coefSoltar;
+        int muestrasHold;
+        double *bandas, *bajos, *envs;
+
+        void paso (double x, int j) noexcept
+        {
+            const double u = std::isfinite (x) ? x : 0.0;
+            const double b = pasaBajos.paso (pasaAltos.paso (u).altos).bajos;
+            bandas[j] = b;
+            bajos[j] = bajo2.paso (bajo1.paso (u).bajos).bajos;
+            sigueEnvolvente (std::fabs (b), env, cuentaEnv, coefAtaque, coefSoltar, muestrasHold);
+            envs[j] = env;
+        }
+    };
+    Medida medida() noexcept;
+    void guarda (const Medida& m, int n) noexcept;
+
     bool decide (int j) noexcept;
 
     double nivelDb() const noexcept { return nivel; }
@@ -143,25 +167,23 @@ private:
     FiltroSv pasaAltos, pasaBajos, bajo1, bajo2;
 
     // State
-    double env = 0.0;                // linear
-    double envMedido = 0.0;          // linear, the envelope that nivel was computed from
-    int cuentaEnv = 0;               // samples
-    double nivel = kSueloDb;         // dB, at the last decided sample
-    double nivelFiltrado = kSueloDb; // dB, at the end of the filtered piece
-    double base = kSueloDb;          // dB
-    double baseGuardada = kSueloDb;  // dB
-    double maxBajo = 0.0;            // linear
-    double maxBanda = 0.0;           // linear
-    double refGolpe = 0.0;           // linear
-    int cuentaVentana = 0;           // samples
-    int cuentaBase = 0;              // samples
-    int cuentaPost = 0;              // samples
+    double env = 0.0;               // linear
+    int cuentaEnv = 0;              // samples
+    double nivel = kSueloDb;        // dB, at the last decided sample
+    double base = kSueloDb;         // dB
+    double baseGuardada = kSueloDb; // dB
+    double maxBajo = 0.0;           // linear
+    double maxBanda = 0.0;          // linear
+    double refGolpe = 0.0;          // linear
+    int cuentaVentana = 0;          // samples
+    int cuentaBase = 0;             // samples
+    int cuentaPost = 0;             // samples
     bool armado = true;
     bool rechazado = false;
     double banda = 0.0;          // last hit-band sample
     double bajo = 0.0;           // last sample under 120 Hz
     double bandas[kTrozo] = {};  // the filtered piece: hit band
     double bajos[kTrozo] = {};   // and under 120 Hz
-    double niveles[kTrozo] = {}; // dB, the envelope's level
+    double niveles[kTrozo] = {}; // dB, the envelope's level (the envelope itself until guarda())
 };
 } // namespace ad

@@ -10,7 +10,6 @@ namespace
     constexpr double kFactorSuavizado = 4.0; // smoothed controls move 4x faster than the fade: 1.25 ms
     constexpr double kSnapControl = 1e-9;
     constexpr double kMinLineal = 1e-6; // -120 dB
-    constexpr int kTurno = 8;           // samples per turn of the hit and decay filters
 
     inline double finito (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
 
@@ -314,6 +313,26 @@ void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n)
     pliegaDetector();
 }
 
+namespace
+{
+    // Both sets of filters in one loop, so that the processor overlaps their recursions. Their states need more
+    // registers than x86-64's sixteen; where the processor has thirty-two they all stay in registers. Nothing is
+    // fused there, so both versions compute the same samples.
+    __attribute__ ((target_clones ("arch=x86-64-v4", "default"), optimize ("fp-contract=off"))) void
+    filtraJuntos (Golpe::Medida& golpe, Caida::Medida& caida, const double* x, const double* s, int n) noexcept
+    {
+        Golpe::Medida mg = golpe;
+        Caida::Medida mc = caida;
+        for (int j = 0; j < n; ++j)
+        {
+            mg.paso (x[j], j);
+            mc.paso (s[j], j);
+        }
+        golpe = mg;
+        caida = mc;
+    }
+} // namespace
+
 void Motor::bloqueBateria (double* L, double* R, bool mono, int detectar, int n) noexcept
 {
     double pico = 0.0;
@@ -382,13 +401,11 @@ int Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool m
                : ruta == Ruta::Mid ? (l + r) * 0.5
                                    : (l - r) * 0.5;
     }
-    // The two sets of filters take turns over short runs, so that the processor overlaps their recursions.
-    for (int j = 0; j < cuantos; j += kTurno)
-    {
-        const int hasta = std::min (cuantos, j + kTurno);
-        golpe.filtra (x, hasta, j);
-        caida.filtra (s, hasta, j);
-    }
+    Golpe::Medida mg = golpe.medida();
+    Caida::Medida mc = caida.medida();
+    filtraJuntos (mg, mc, x, s, cuantos);
+    golpe.guarda (mg, cuantos);
+    caida.guarda (mc);
 
     // Hits and band gains for the whole piece: nothing else in the block loop feeds them.
     double nivelMax = detectorDbMax;

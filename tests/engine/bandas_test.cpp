@@ -290,8 +290,8 @@ TEST (Bandas, DotIsThePlainSumOfProducts)
 
 TEST (Bandas, PiecesAgreeWithTheDirectSumsAtEveryRateAndRegisterWidth)
 {
-    // Random piece sizes and random gains per sample, against the plain gain-weighted dot products, within 1e-9
-    // of full scale.
+    // Random piece sizes and random gains per sample, sample by sample and a piece at a time, against the plain
+    // gain-weighted dot products, within 1e-9 of full scale.
     enum Ancho
     {
         dos,
@@ -329,6 +329,27 @@ TEST (Bandas, PiecesAgreeWithTheDirectSumsAtEveryRateAndRegisterWidth)
                     for (int c = 0; c < 3; ++c)
                         esperado += (g[c] - g[c + 1]) * ad::Bandas::dot (b.taps (c), ventana, largo);
                     peor = std::max (peor, std::fabs (b.mezcla (0, j, g) - esperado));
+                }
+
+                // The whole piece at once, with cuts whose neighbouring gains stay equal all through it: those cuts
+                // are not filtered.
+                double ganancias[4][ad::Bandas::kTrozo];
+                for (int j = 0; j < n; ++j)
+                    for (auto& banda : ganancias)
+                        banda[j] = u (gen);
+                for (int c = 0; c < 3; ++c)
+                    if (u (gen) < 0.4)
+                        std::copy_n (ganancias[c + 1], n, ganancias[c]);
+                const double* const g[4] = { ganancias[0], ganancias[1], ganancias[2], ganancias[3] };
+                double y[ad::Bandas::kTrozo];
+                b.mezclaTrozo (0, g, y);
+                for (int j = 0; j < n; ++j)
+                {
+                    const double* ventana = historia.data() + i + static_cast<size_t> (j) + 1;
+                    double esperado = g[3][j] * ventana[m];
+                    for (int c = 0; c < 3; ++c)
+                        esperado += (g[c][j] - g[c + 1][j]) * ad::Bandas::dot (b.taps (c), ventana, largo);
+                    peor = std::max (peor, std::fabs (y[j] - esperado));
                 }
                 i += static_cast<size_t> (n);
             }

@@ -31,7 +31,7 @@ std::vector<Modulo> modulos()
 
 TEST (Dependencias, TheModuleNeedsOnlyGlibcsOwnLibraries)
 {
-    const std::set<juce::String> permitidas = { "libc.so.6",       "libm.so.6",  "libdl.so.2",
+    const std::set<juce::String> permitidas = { "libc.so.6",       "libm.so.6",  "libmvec.so.1",        "libdl.so.2",
                                                 "libpthread.so.0", "librt.so.1", "ld-linux-x86-64.so.2" };
     for (const auto& m : modulos())
     {
