@@ -1,5 +1,7 @@
 #include "processor/vorkel_processor.h"
 
+#include <cstring>
+
 namespace
 {
 inline bool si (float v) noexcept { return v > 0.5f; }
@@ -10,17 +12,21 @@ inline int indice (float v, int desde, int hasta) noexcept { return std::clamp (
 
 bool VorkelAudioProcessor::actualizaMotor (bool mono, bool sidechainMono) noexcept
 {
+    // The values as the parameters hold them, compared bit for bit: most blocks change nothing, and they then
+    // cost no more than these loads.
     std::array<float, kNumParametros + 3> v;
     for (size_t i = 0; i < lectores.size(); ++i)
-        v[i] = lectores[i].get();
+        v[i] = lectores[i].valor->load (std::memory_order_relaxed);
     v[kNumParametros] = escuchar.load (std::memory_order_relaxed) ? 1.0f : 0.0f;
     v[kNumParametros + 1] = mono ? 1.0f : 0.0f;
     v[kNumParametros + 2] = sidechainMono ? 1.0f : 0.0f;
 
-    if (cacheValida && v == cache)
+    if (cacheValida && std::memcmp (v.data(), cache.data(), sizeof v) == 0)
         return false;
     cache = v;
     cacheValida = true;
+    for (size_t i = 0; i < lectores.size(); ++i)
+        v[i] = lectores[i].limita (v[i]);
 
     using namespace lector;
     ad::MotorAjustes a;

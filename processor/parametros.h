@@ -106,9 +106,11 @@ struct P
     float maximo = 1.0f;
     float porDefecto = 0.0f;
 
-    float get() const noexcept
+    float get() const noexcept { return limita (valor->load (std::memory_order_relaxed)); }
+
+    // A value as read from the parameter, made safe: the default for anything not finite, else clamped.
+    float limita (float v) const noexcept
     {
-        const float v = valor->load (std::memory_order_relaxed);
         if (!std::isfinite (v))
             return porDefecto;
         return v < minimo ? minimo : std::min (maximo, v);
