@@ -45,16 +45,26 @@ public:
         double* picos[4];
 
         // The track's own energy per upper band keeps that band open while it still rings.
-        void paso (double muestra, int j) noexcept
+        void paso (double muestra, int j) noexcept { etapa3 (etapa2 (etapa1 (muestra), j), j); }
+
+        // paso() in its three stages, one filter each; each takes what the one before gave for the same sample.
+        double etapa1 (double muestra) noexcept
         {
             const double u = std::isfinite (muestra) ? muestra : 0.0;
-            const FiltroSv::Salida r500 = filtros[0].paso (u);
-            const FiltroSv::Salida r2000 = filtros[1].paso (r500.altos);
-            const FiltroSv::Salida r6000 = filtros[2].paso (r2000.altos);
+            return filtros[0].paso (u).altos;
+        }
+        double etapa2 (double altos500, int j) noexcept
+        {
+            const FiltroSv::Salida r2000 = filtros[1].paso (altos500);
             p1 = std::max (std::fabs (r2000.bajos), p1 * decaePico);
+            picos[1][j] = p1;
+            return r2000.altos;
+        }
+        void etapa3 (double altos2000, int j) noexcept
+        {
+            const FiltroSv::Salida r6000 = filtros[2].paso (altos2000);
             p2 = std::max (std::fabs (r6000.bajos), p2 * decaePico);
             p3 = std::max (std::fabs (r6000.altos), p3 * decaePico);
-            picos[1][j] = p1;
             picos[2][j] = p2;
             picos[3][j] = p3;
         }

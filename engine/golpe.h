@@ -110,10 +110,24 @@ public:
 
         void paso (double x, int j) noexcept
         {
+            double altos, bajo;
+            etapa1 (x, altos, bajo);
+            etapa2 (altos, bajo, j);
+        }
+
+        // paso() in its two stages: the first filters of both cascades, then the second ones and the envelope for
+        // the j-th sample.
+        void etapa1 (double x, double& altos, double& bajo) noexcept
+        {
             const double u = std::isfinite (x) ? x : 0.0;
-            const double b = pasaBajos.paso (pasaAltos.paso (u).altos).bajos;
+            altos = pasaAltos.paso (u).altos;
+            bajo = bajo1.paso (u).bajos;
+        }
+        void etapa2 (double altos, double bajo, int j) noexcept
+        {
+            const double b = pasaBajos.paso (altos).bajos;
             bandas[j] = b;
-            bajos[j] = bajo2.paso (bajo1.paso (u).bajos).bajos;
+            bajos[j] = bajo2.paso (bajo).bajos;
             sigueEnvolvente (std::fabs (b), env, cuentaEnv, coefAtaque, coefSoltar, muestrasHold);
             envs[j] = env;
         }

@@ -318,15 +318,31 @@ namespace
     // Both sets of filters in one loop, so that the processor overlaps their recursions. Their states need more
     // registers than x86-64's sixteen; where the processor has thirty-two they all stay in registers. Nothing is
     // fused there, so both versions compute the same samples.
+    //
+    // Each cascade runs staggered: at step j its first filter takes sample j, its second sample j - 1, its third
+    // j - 2. The filters of one step then wait on nothing of that step, only on the step before, so that the
+    // processor runs them side by side instead of each waiting on the one above it.
     __attribute__ ((target_clones ("arch=x86-64-v4", "default"), optimize ("fp-contract=off"))) void
     filtraJuntos (Golpe::Medida& golpe, Caida::Medida& caida, const double* x, const double* s, int n) noexcept
     {
         Golpe::Medida mg = golpe;
         Caida::Medida mc = caida;
-        for (int j = 0; j < n; ++j)
+        double altos = 0.0, bajo = 0.0; // the hit detector's first filters, one step back
+        double r500 = 0.0, r2000 = 0.0; // the decay's first and second, one step back
+        for (int j = 0; j < n + 2; ++j)
         {
-            mg.paso (x[j], j);
-            mc.paso (s[j], j);
+            if (j >= 2)
+                mc.etapa3 (r2000, j - 2);
+            if (j >= 1 && j <= n)
+            {
+                mg.etapa2 (altos, bajo, j - 1);
+                r2000 = mc.etapa2 (r500, j - 1);
+            }
+            if (j < n)
+            {
+                mg.etapa1 (x[j], altos, bajo);
+                r500 = mc.etapa1 (s[j]);
+            }
         }
         golpe = mg;
         caida = mc;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace ad;
@@ -360,5 +362,60 @@ TEST (Motor, SwitchingIntoADrumModeGivesValidSplitterOutputAtOnce)
             ASSERT_NEAR (l, e.m.fundido * e.m.gananciasBanda[0] * seco, 1e-12) << "sample " << i;
         }
         EXPECT_TRUE (cambiado);
+    }
+}
+
+TEST (Motor, DrumPiecesGiveTheGainsOfTheDetectorAndDecayRunSampleBySample)
+{
+    // The engine filters, decides and decays a piece at a time, with its filters interleaved; the hit detector and
+    // the decay on their own, one sample at a time, must give the same band gains, bit for bit, at every block's end.
+    std::mt19937 gen (3);
+    std::uniform_real_distribution<double> ruido (-0.003, 0.003);
+    std::uniform_int_distribution<int> tamanos (1, 97);
+    const int n = (int)(1.5 * kFs);
+    std::vector<double> x ((size_t)n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = (i % (int)(0.18 * kFs)) / kFs;
+        x[(size_t)i] = std::exp (-t / 0.05) * (0.6 * std::sin (2 * kPi * 65 * t) + 0.2 * std::sin (2 * kPi * 1800 * t) +
+                                               0.1 * std::sin (2 * kPi * 7500 * t)) +
+                       ruido (gen);
+    }
+    for (int modo : { Kick, Snare, Toms })
+    {
+        MotorAjustes a;
+        a.modo = modo;
+        a.umbral = -30.0;
+        a.reduccion = -60.0;
+        a.sangrado = 0.6;
+        a.largo = 150.0;
+        Motorcito motor (a);
+        Golpe golpe;
+        golpe.prepara (kFs, modo, a.umbral, a.suaves);
+        Caida caida;
+        caida.prepara (kFs);
+        caida.configura (a, modo);
+
+        std::vector<double> L = x, R = x;
+        int comparados = 0;
+        double menor = 1.0; // the highest band's least gain seen
+        for (int i = 0; i < n;)
+        {
+            const int b = std::min (tamanos (gen), n - i);
+            motor.m.bloque (L.data() + i, R.data() + i, false, nullptr, nullptr, b);
+            for (int j = i; j < i + b; ++j)
+            {
+                const bool hit = golpe.paso (x[(size_t)j]);
+                caida.paso (x[(size_t)j], hit, golpe.nivelDb(), golpe.umbralEf());
+            }
+            i += b;
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ (motor.m.gananciasBanda[k], caida.ganancias()[k])
+                    << "mode " << modo << ", band " << k << ", sample " << i;
+            ++comparados;
+            menor = std::min (menor, caida.ganancias()[3]);
+        }
+        EXPECT_GT (comparados, 100);
+        EXPECT_LT (menor, 0.5) << "mode " << modo << ": the bands must close between the hits";
     }
 }
