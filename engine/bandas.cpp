@@ -300,14 +300,30 @@ void Bandas::mezclaTrozo (int canal, const double* const* g, double* y) noexcept
     const double* h = c.historia.data() + c.inicio - mitad;
     const double *g0 = g[0], *g1 = g[1], *g2 = g[2], *g3 = g[3];
     const int n = c.n;
-    bool iguales[3] = { true, true, true }; // per cut: the gains on either side equal all through the piece
-    for (int j = 0; j < n; ++j)
+    // Per cut: whether the gains on either side differ anywhere in the piece, two samples at a time, or-ed without
+    // an early exit.
+    typedef long long Mascara __attribute__ ((vector_size (16)));
+    Mascara m0 = {}, m1 = {}, m2 = {};
+    int par = 0;
+    for (; par + 2 <= n; par += 2)
     {
-        iguales[0] = iguales[0] && g0[j] == g1[j];
-        iguales[1] = iguales[1] && g1[j] == g2[j];
-        iguales[2] = iguales[2] && g2[j] == g3[j];
+        Par a0, a1, a2, a3;
+        lee (a0, g0 + par);
+        lee (a1, g1 + par);
+        lee (a2, g2 + par);
+        lee (a3, g3 + par);
+        m0 |= a0 != a1;
+        m1 |= a1 != a2;
+        m2 |= a2 != a3;
     }
-    const int cortes = (iguales[0] ? 0 : 1) | (iguales[1] ? 0 : 2) | (iguales[2] ? 0 : 4);
+    bool distintas[3] = { (m0[0] | m0[1]) != 0, (m1[0] | m1[1]) != 0, (m2[0] | m2[1]) != 0 };
+    if (par < n)
+    {
+        distintas[0] |= g0[par] != g1[par];
+        distintas[1] |= g1[par] != g2[par];
+        distintas[2] |= g2[par] != g3[par];
+    }
+    const int cortes = (distintas[0] ? 1 : 0) | (distintas[1] ? 2 : 0) | (distintas[2] ? 4 : 0);
     if (cortes == 0)
     {
         for (int j = 0; j < n; ++j)

@@ -54,6 +54,16 @@ namespace
                 return std::abs (l) >= std::abs (r) ? l : r;
         }
     }
+
+    // The track sample the drum decay measures, as PROCESS routes it.
+    inline double pista (int ruta, double l, double r) noexcept
+    {
+        return ruta == Ruta::All   ? (std::abs (r) > std::abs (l) ? r : l)
+               : ruta == Ruta::L   ? l
+               : ruta == Ruta::R   ? r
+               : ruta == Ruta::Mid ? (l + r) * 0.5
+                                   : (l - r) * 0.5;
+    }
 } // namespace
 
 EqAjustes EqAjustes::de (const MotorAjustes& a) noexcept
@@ -322,8 +332,12 @@ namespace
     // Each cascade runs staggered: at step j its first filter takes sample j, its second sample j - 1, its third
     // j - 2. The filters of one step then wait on nothing of that step, only on the step before, so that the
     // processor runs them side by side instead of each waiting on the one above it.
+    //
+    // The hit detector takes the detection signal as detectar routes it, the decay the track as ruta does (r is l
+    // for a mono track); picking them here costs the loop nothing, as it waits on its filters anyway.
     __attribute__ ((target_clones ("arch=x86-64-v4", "default"), optimize ("fp-contract=off"))) void
-    filtraJuntos (Golpe::Medida& golpe, Caida::Medida& caida, const double* x, const double* s, int n) noexcept
+    filtraJuntos (Golpe::Medida& golpe, Caida::Medida& caida, const double* detL, const double* detR, int detectar,
+                  const double* l, const double* r, int ruta, int n) noexcept
     {
         Golpe::Medida mg = golpe;
         Caida::Medida mc = caida;
@@ -340,8 +354,8 @@ namespace
             }
             if (j < n)
             {
-                mg.etapa1 (x[j], altos, bajo);
-                r500 = mc.etapa1 (s[j]);
+                mg.etapa1 (conSigno (detectar, detL[j], detR[j]), altos, bajo);
+                r500 = mc.etapa1 (pista (ruta, l[j], r[j]));
             }
         }
         golpe = mg;
@@ -404,22 +418,10 @@ int Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool m
         }
     }
 
-    double x[Golpe::kTrozo], s[Caida::kTrozo];
-    const int ruta = procesarEfectivo;
-    for (int j = 0; j < cuantos; ++j)
-    {
-        const int k = i + j;
-        x[j] = conSigno (detectar, detL[(size_t)k], detR[(size_t)k]);
-        const double l = L[k], r = mono ? l : R[k];
-        s[j] = ruta == Ruta::All   ? (std::abs (r) > std::abs (l) ? r : l)
-               : ruta == Ruta::L   ? l
-               : ruta == Ruta::R   ? r
-               : ruta == Ruta::Mid ? (l + r) * 0.5
-                                   : (l - r) * 0.5;
-    }
     Golpe::Medida mg = golpe.medida();
     Caida::Medida mc = caida.medida();
-    filtraJuntos (mg, mc, x, s, cuantos);
+    filtraJuntos (mg, mc, detL.data() + i, detR.data() + i, detectar, L + i, (mono ? L : R) + i, procesarEfectivo,
+                  cuantos);
     golpe.guarda (mg, cuantos);
     caida.guarda (mc);
 
