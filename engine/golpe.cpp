@@ -91,7 +91,8 @@ void Golpe::reposo() noexcept
 
 void Golpe::decaeReposo (int n) noexcept
 {
-    if (n > 0)
+    // Without a clean hit heard there is nothing to decay (GENERAL never has one).
+    if (n > 0 && refGolpe != 0.0)
         refGolpe *= std::pow (coefRef, n);
 }
 

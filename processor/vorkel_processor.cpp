@@ -36,9 +36,10 @@ bool tieneSonido (const T* x, int n) noexcept
 }
 
 // Exact zeros of either sign only: anything else, non-finite values too, takes the full path. The bits are or-ed
-// together without an early exit, so the loop runs in vector registers.
+// together without an early exit, so the loop runs in vector registers, the widest the processor has: in long
+// silence this test is most of a block's work.
 template <typename T>
-bool sonCeros (const T* x, int n) noexcept
+__attribute__ ((target_clones ("avx2", "default"))) bool sonCeros (const T* x, int n) noexcept
 {
     using Bits = std::conditional_t<sizeof (T) == 8, std::uint64_t, std::uint32_t>;
     Bits todos = 0;
