@@ -36,6 +36,7 @@ namespace
     // Inlined into each width's function, so that they compile for its registers.
 #define VORKEL_EN_LINEA inline __attribute__ ((always_inline))
 
+    // Into a named register only: an array element whose address is taken would keep the whole array in memory.
     template <typename V>
     VORKEL_EN_LINEA void lee (V& r, const double* p) noexcept
     {
@@ -74,7 +75,11 @@ namespace
             const double* p = w + j;
             V m[3];
             for (int v = 0; v < 3; ++v)
-                lee (m[v], p + v * kCarriles + mitad);
+            {
+                V r;
+                lee (r, p + v * kCarriles + mitad);
+                m[v] = r;
+            }
             V a[C][3];
             for (int c = 0; c < C; ++c)
                 for (int v = 0; v < 3; ++v)
@@ -85,10 +90,10 @@ namespace
                 V f[3];
                 for (int v = 0; v < 3; ++v)
                 {
-                    V b;
-                    lee (f[v], p + v * kCarriles + k);
-                    lee (b, q + v * kCarriles - k);
-                    f[v] += b;
+                    V delante, detras;
+                    lee (delante, p + v * kCarriles + k);
+                    lee (detras, q + v * kCarriles - k);
+                    f[v] = delante + detras;
                 }
                 for (int c = 0; c < C; ++c)
                 {
@@ -99,7 +104,10 @@ namespace
             }
             for (int c = 0; c < C; ++c)
                 for (int v = 0; v < 3; ++v)
-                    __builtin_memcpy (s[c] + j + v * kCarriles, &a[c][v], sizeof (V));
+                {
+                    const V r = a[c][v];
+                    __builtin_memcpy (s[c] + j + v * kCarriles, &r, sizeof r);
+                }
         }
         // One register of outputs at a time for what is left, in the same order.
         for (; j + kCarriles <= n; j += kCarriles)
@@ -113,15 +121,18 @@ namespace
             const double* q = p + largo - 1;
             for (int k = 0; k < mitad; ++k)
             {
-                V f, b;
+                V f, detras;
                 lee (f, p + k);
-                lee (b, q - k);
-                f += b;
+                lee (detras, q - k);
+                f += detras;
                 for (int c = 0; c < C; ++c)
                     a[c] += t[c][k] * f;
             }
             for (int c = 0; c < C; ++c)
-                __builtin_memcpy (s[c] + j, &a[c], sizeof (V));
+            {
+                const V r = a[c];
+                __builtin_memcpy (s[c] + j, &r, sizeof r);
+            }
         }
         for (; j < n; ++j)
             for (int c = 0; c < C; ++c)

@@ -98,7 +98,7 @@ public:
 
     // filtra() one sample at a time, as a value: a caller's loop keeps it in registers and may run other filters
     // beside it, so that their recursions overlap in the processor. medida() starts it on a new piece; guarda()
-    // takes its state back once it has run the piece's first n samples.
+    // takes its state back once it has run the piece's first n samples, and measures their levels.
     struct Medida
     {
         FiltroSv pasaAltos, pasaBajos, bajo1, bajo2;
