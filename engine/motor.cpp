@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ad
 {
@@ -547,26 +548,38 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     // to be read is overwritten) and, without a sidechain, copy it for detection. A silent block writes the zeros
     // that the idle shortcut would write.
     const bool conSc = scL != nullptr;
-    double bits = 0.0; // |sample| summed: zero only when every sample is
-    for (int i = 0, e = escritura; i < n; ++i)
+    std::uint64_t bits = 0; // every sample's bits or-ed: zero but for the sign only when every sample is zero
+    // A stretch at a time up to the rings' end, so that the loop runs in vector registers.
+    for (int i = 0, e = escritura; i < n;)
     {
-        const double l = finito (L[i]);
-        const double r = mono ? l : finito (R[i]);
-        L[i] = l;
-        if (!mono)
-            R[i] = r;
-        anilloL[(size_t)e] = l;
-        anilloR[(size_t)e] = r;
-        if (++e == largoAnillo)
-            e = 0;
-        bits += std::abs (l) + std::abs (r);
-        if (!conSc)
+        const int tramo = std::min (n - i, largoAnillo - e);
+        double* const aL = anilloL.data() + e;
+        double* const aR = anilloR.data() + e;
+        for (int j = 0; j < tramo; ++j)
         {
-            detL[(size_t)i] = l;
-            detR[(size_t)i] = r;
+            const double l = finito (L[i + j]);
+            const double r = mono ? l : finito (R[i + j]);
+            L[i + j] = l;
+            if (!mono)
+                R[i + j] = r;
+            aL[j] = l;
+            aR[j] = r;
+            std::uint64_t bl, br;
+            std::memcpy (&bl, &l, sizeof bl);
+            std::memcpy (&br, &r, sizeof br);
+            bits |= bl | br;
+            if (!conSc)
+            {
+                detL[(size_t)(i + j)] = l;
+                detR[(size_t)(i + j)] = r;
+            }
         }
+        i += tramo;
+        e += tramo;
+        if (e == largoAnillo)
+            e = 0;
     }
-    bool silencio = bits == 0.0;
+    bool silencio = (bits << 1) == 0;
     if (conSc)
         for (int i = 0; i < n; ++i)
         {
