@@ -110,24 +110,24 @@ public:
 
         void paso (double x, int j) noexcept
         {
-            double altos, bajo;
-            etapa1 (x, altos, bajo);
-            etapa2 (altos, bajo, j);
+            double altos, grave;
+            etapa1 (x, altos, grave);
+            etapa2 (altos, grave, j);
         }
 
         // paso() in its two stages: the first filters of both cascades, then the second ones and the envelope for
         // the j-th sample.
-        void etapa1 (double x, double& altos, double& bajo) noexcept
+        void etapa1 (double x, double& altos, double& grave) noexcept
         {
             const double u = std::isfinite (x) ? x : 0.0;
             altos = pasaAltos.paso (u).altos;
-            bajo = bajo1.paso (u).bajos;
+            grave = bajo1.paso (u).bajos;
         }
-        void etapa2 (double altos, double bajo, int j) noexcept
+        void etapa2 (double altos, double grave, int j) noexcept
         {
             const double b = pasaBajos.paso (altos).bajos;
             bandas[j] = b;
-            bajos[j] = bajo2.paso (bajo).bajos;
+            bajos[j] = bajo2.paso (grave).bajos;
             sigueEnvolvente (std::fabs (b), env, cuentaEnv, coefAtaque, coefSoltar, muestrasHold);
             envs[j] = env;
         }

@@ -4,7 +4,7 @@
 
 // glibc's vector math library (libmvec), by its vector-ABI names: two lanes on any x86-64, four with AVX2.
 extern "C" __m128d _ZGVbN2v_log (__m128d) noexcept;
-extern "C" __m256d _ZGVdN4v_log (__m256d) noexcept;
+extern "C" __attribute__ ((target ("avx2"))) __m256d _ZGVdN4v_log (__m256d) noexcept;
 
 namespace ad
 {

@@ -336,26 +336,34 @@ namespace
     //
     // The hit detector takes the detection signal as detectar routes it, the decay the track as ruta does (r is l
     // for a mono track); picking them here costs the loop nothing, as it waits on its filters anyway.
-    __attribute__ ((target_clones ("arch=x86-64-v4", "default"), optimize ("fp-contract=off"))) void
+#if defined(__clang__)
+#define VORKEL_SIN_FUSION
+#define VORKEL_SIN_FUSION_DENTRO _Pragma ("clang fp contract(off)")
+#else
+#define VORKEL_SIN_FUSION , optimize ("fp-contract=off")
+#define VORKEL_SIN_FUSION_DENTRO
+#endif
+    __attribute__ ((target_clones ("arch=x86-64-v4", "default") VORKEL_SIN_FUSION)) void
     filtraJuntos (Golpe::Medida& golpe, Caida::Medida& caida, const double* detL, const double* detR, int detectar,
                   const double* l, const double* r, int ruta, int n) noexcept
     {
+        VORKEL_SIN_FUSION_DENTRO
         Golpe::Medida mg = golpe;
         Caida::Medida mc = caida;
-        double altos = 0.0, bajo = 0.0; // the hit detector's first filters, one step back
-        double r500 = 0.0, r2000 = 0.0; // the decay's first and second, one step back
+        double altos = 0.0, grave = 0.0; // the hit detector's first filters, one step back
+        double r500 = 0.0, r2000 = 0.0;  // the decay's first and second, one step back
         for (int j = 0; j < n + 2; ++j)
         {
             if (j >= 2)
                 mc.etapa3 (r2000, j - 2);
             if (j >= 1 && j <= n)
             {
-                mg.etapa2 (altos, bajo, j - 1);
+                mg.etapa2 (altos, grave, j - 1);
                 r2000 = mc.etapa2 (r500, j - 1);
             }
             if (j < n)
             {
-                mg.etapa1 (conSigno (detectar, detL[j], detR[j]), altos, bajo);
+                mg.etapa1 (conSigno (detectar, detL[j], detR[j]), altos, grave);
                 r500 = mc.etapa1 (pista (ruta, l[j], r[j]));
             }
         }

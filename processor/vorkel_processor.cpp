@@ -39,7 +39,7 @@ bool tieneSonido (const T* x, int n) noexcept
 // together without an early exit, so the loop runs in vector registers, the widest the processor has: in long
 // silence this test is most of a block's work.
 template <typename T>
-__attribute__ ((target_clones ("avx2", "default"))) bool sonCeros (const T* x, int n) noexcept
+inline bool sonCerosEn (const T* x, int n) noexcept
 {
     using Bits = std::conditional_t<sizeof (T) == 8, std::uint64_t, std::uint32_t>;
     Bits todos = 0;
@@ -50,6 +50,16 @@ __attribute__ ((target_clones ("avx2", "default"))) bool sonCeros (const T* x, i
         todos |= b;
     }
     return (todos << 1) == 0; // the sign bit alone is a zero
+}
+
+__attribute__ ((target_clones ("avx2", "default"))) bool sonCeros (const float* x, int n) noexcept
+{
+    return sonCerosEn (x, n);
+}
+
+__attribute__ ((target_clones ("avx2", "default"))) bool sonCeros (const double* x, int n) noexcept
+{
+    return sonCerosEn (x, n);
 }
 
 inline float finita (double x) noexcept { return std::isfinite (x) ? (float)x : 0.0f; }
