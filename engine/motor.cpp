@@ -326,28 +326,18 @@ void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n)
 
 namespace
 {
-    // Both sets of filters in one loop, so that the processor overlaps their recursions. Their states need more
-    // registers than x86-64's sixteen; where the processor has thirty-two they all stay in registers. Nothing is
-    // fused there, so both versions compute the same samples.
-    //
-    // Each cascade runs staggered: at step j its first filter takes sample j, its second sample j - 1, its third
-    // j - 2. The filters of one step then wait on nothing of that step, only on the step before, so that the
-    // processor runs them side by side instead of each waiting on the one above it.
+    // Both sets of filters in one loop, so that the processor overlaps their recursions. Each cascade runs
+    // staggered: at step j its first filter takes sample j, its second sample j - 1, its third j - 2. The filters of
+    // one step then wait on nothing of that step, only on the step before, so that the processor runs them side by
+    // side instead of each waiting on the one above it.
     //
     // The hit detector takes the detection signal as detectar routes it, the decay the track as ruta does (r is l
     // for a mono track); picking them here costs the loop nothing, as it waits on its filters anyway.
-#if defined(__clang__)
-#define VORKEL_SIN_FUSION
-#define VORKEL_SIN_FUSION_DENTRO _Pragma ("clang fp contract(off)")
-#else
-#define VORKEL_SIN_FUSION , optimize ("fp-contract=off")
-#define VORKEL_SIN_FUSION_DENTRO
-#endif
-    __attribute__ ((target_clones ("arch=x86-64-v4", "default") VORKEL_SIN_FUSION)) void
-    filtraJuntos (Golpe::Medida& golpe, Caida::Medida& caida, const double* detL, const double* detR, int detectar,
-                  const double* l, const double* r, int ruta, int n) noexcept
+    inline __attribute__ ((always_inline)) void filtraJuntosEn (Golpe::Medida& golpe, Caida::Medida& caida,
+                                                                const double* detL, const double* detR, int detectar,
+                                                                const double* l, const double* r, int ruta,
+                                                                int n) noexcept
     {
-        VORKEL_SIN_FUSION_DENTRO
         Golpe::Medida mg = golpe;
         Caida::Medida mc = caida;
         double altos = 0.0, grave = 0.0; // the hit detector's first filters, one step back
@@ -370,6 +360,40 @@ namespace
         golpe = mg;
         caida = mc;
     }
+
+    using FiltraJuntos = void (*) (Golpe::Medida&, Caida::Medida&, const double*, const double*, int, const double*,
+                                   const double*, int, int) noexcept;
+
+    void filtraJuntosComun (Golpe::Medida& golpe, Caida::Medida& caida, const double* detL, const double* detR,
+                            int detectar, const double* l, const double* r, int ruta, int n) noexcept
+    {
+        filtraJuntosEn (golpe, caida, detL, detR, detectar, l, r, ruta, n);
+    }
+
+    // The filters' states need more registers than x86-64's sixteen; where the processor has thirty-two, they all
+    // stay in registers. Nothing may be fused there (clang builds this file without fusing), so both versions
+    // compute the same samples.
+#if defined(__clang__)
+    __attribute__ ((target ("avx512f,avx512vl")))
+#else
+    __attribute__ ((target ("avx512f,avx512vl"), optimize ("fp-contract=off")))
+#endif
+    void
+    filtraJuntosAncho (Golpe::Medida& golpe, Caida::Medida& caida, const double* detL, const double* detR, int detectar,
+                       const double* l, const double* r, int ruta, int n) noexcept
+    {
+        filtraJuntosEn (golpe, caida, detL, detR, detectar, l, r, ruta, n);
+    }
+
+    FiltraJuntos eligeFiltraJuntos() noexcept
+    {
+        __builtin_cpu_init(); // runs among the static constructors, maybe before the library's own
+        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") ? filtraJuntosAncho
+                                                                                         : filtraJuntosComun;
+    }
+
+    // Chosen once at load, not by the loader's resolvers: those run before a sanitizer's runtime is up.
+    const FiltraJuntos filtraJuntos = eligeFiltraJuntos();
 } // namespace
 
 void Motor::bloqueBateria (double* L, double* R, bool mono, int detectar, int n) noexcept

@@ -52,14 +52,22 @@ inline bool sonCerosEn (const T* x, int n) noexcept
     return (todos << 1) == 0; // the sign bit alone is a zero
 }
 
-__attribute__ ((target_clones ("avx2", "default"))) bool sonCeros (const float* x, int n) noexcept
-{
-    return sonCerosEn (x, n);
-}
+bool sonCerosComun (const float* x, int n) noexcept { return sonCerosEn (x, n); }
+bool sonCerosComun (const double* x, int n) noexcept { return sonCerosEn (x, n); }
+__attribute__ ((target ("avx2"))) bool sonCerosAncho (const float* x, int n) noexcept { return sonCerosEn (x, n); }
+__attribute__ ((target ("avx2"))) bool sonCerosAncho (const double* x, int n) noexcept { return sonCerosEn (x, n); }
 
-__attribute__ ((target_clones ("avx2", "default"))) bool sonCeros (const double* x, int n) noexcept
+// Chosen once at load, not by the loader's resolvers: those run before a sanitizer's runtime is up.
+const bool hayAvx2 = []
 {
-    return sonCerosEn (x, n);
+    __builtin_cpu_init(); // runs among the static constructors, maybe before the library's own
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+template <typename T>
+bool sonCeros (const T* x, int n) noexcept
+{
+    return hayAvx2 ? sonCerosAncho (x, n) : sonCerosComun (x, n);
 }
 
 inline float finita (double x) noexcept { return std::isfinite (x) ? (float)x : 0.0f; }
