@@ -11,8 +11,8 @@ namespace ad
 //
 // The three band signals are plain FIR filters of the input, so they are computed a piece at a time: carga()
 // takes up to kTrozo samples and mezcla() weighs each of them with its own gains. The sums run across output
-// samples (one register lane per output), folding the symmetric taps first, and only when some gain
-// difference needs them.
+// samples (one register lane per output), folding the symmetric taps first, and only for the cuts whose gain
+// difference is not 0 somewhere in the piece.
 class Bandas
 {
 public:
