@@ -8,14 +8,11 @@
 namespace ad
 {
 constexpr double kNeperPorDb = 0.11512925464970229; // ln 10 / 20: dB to natural exponent
+constexpr double kDbPorNeper = 8.685889638065036;   // 20 / ln 10: natural logarithm to dB
 
 // 20 log10(x) for x > 0, through the natural logarithm: the C library's log is much cheaper than its log10, and
 // the two agree to a few units in the last place.
-inline double decibelios (double x) noexcept
-{
-    constexpr double kDbPorNeper = 8.685889638065036; // 20 / ln 10
-    return kDbPorNeper * std::log (x);
-}
+inline double decibelios (double x) noexcept { return kDbPorNeper * std::log (x); }
 
 // An envelope with attack, hold and release: it attacks only on a strictly greater sample, which also reloads the
 // hold; it releases once the hold has run out.

@@ -1,5 +1,7 @@
 #include "engine/logaritmo.h"
 
+#include "engine/ajustes.h"
+
 #include <immintrin.h>
 
 // glibc's vector math library (libmvec), by its vector-ABI names: two lanes on any x86-64, four with AVX2.
@@ -10,8 +12,6 @@ namespace ad
 {
 namespace
 {
-    constexpr double kDbPorNeper = 8.685889638065036; // 20 / ln 10, as decibelios()
-
     // The lanes under the floor take the log of 1, so that no infinity or NaN is ever computed.
     __attribute__ ((target ("avx2"))) void cuatro (const double* x, double* db, int n, double minimo,
                                                    double suelo) noexcept
