@@ -24,20 +24,24 @@ namespace
     using Par = double __attribute__ ((vector_size (16)));
 
     // x - x is 0 for a finite x and NaN otherwise, and a NaN stays in a sum: two samples to a register, with
-    // no branch.
+    // no branch, in four sums so that no add waits on the one before.
     bool finitas (const double* L, const double* R, int n) noexcept
     {
-        Par a = { 0.0, 0.0 }, b = { 0.0, 0.0 };
+        Par a = { 0.0, 0.0 }, b = { 0.0, 0.0 }, c = { 0.0, 0.0 }, d = { 0.0, 0.0 };
         int i = 0;
-        for (; i + 2 <= n; i += 2)
+        for (; i + 4 <= n; i += 4)
         {
-            Par l, r;
-            std::memcpy (&l, L + i, sizeof l);
-            std::memcpy (&r, R + i, sizeof r);
-            a += l - l;
-            b += r - r;
+            Par l0, l1, r0, r1;
+            std::memcpy (&l0, L + i, sizeof l0);
+            std::memcpy (&l1, L + i + 2, sizeof l1);
+            std::memcpy (&r0, R + i, sizeof r0);
+            std::memcpy (&r1, R + i + 2, sizeof r1);
+            a += l0 - l0;
+            b += r0 - r0;
+            c += l1 - l1;
+            d += r1 - r1;
         }
-        double suma = (a[0] + a[1]) + (b[0] + b[1]);
+        double suma = ((a[0] + a[1]) + (b[0] + b[1])) + ((c[0] + c[1]) + (d[0] + d[1]));
         for (; i < n; ++i)
             suma += (L[i] - L[i]) + (R[i] - R[i]);
         return suma == 0.0;
@@ -151,112 +155,23 @@ namespace
                 });
         }
 
-        // The same steps as correFma, two sections to a four-lane register, staggered: at step t, section s
-        // filters sample t - s, so the sections in a register never wait on each other, and each step's output
-        // moves one section on at the next. Half the instructions of correFma, and the same arithmetic on every
-        // sample, so the same results. The steps at either end, where some sections have no sample yet or any
-        // more, keep those sections' states as they were.
+        // The same steps as correFma, staggered: half the instructions, and the same results.
         template <int kSecciones>
-        __attribute__ ((target ("avx,fma"), flatten)) void correEscalonada (int desde, double* L, double* R,
-                                                                            int n) noexcept
+        void correEscalonada (int desde, double* L, double* R, int n) noexcept
         {
-            constexpr int kRegistros = (kSecciones + 1) / 2;
-            constexpr int kRetardo = 2 * kRegistros - 1; // steps from a sample's entry to its exit
-            __m256d c[kRegistros][5], z1[kRegistros], z2[kRegistros], y[kRegistros], numero[kRegistros];
-            for (int r = 0; r < kRegistros; ++r)
+            Secciones s;
+            for (int k = 0; k < kSecciones; ++k)
             {
-                const int a = desde + 2 * r, b = a + 1;
-                const bool hayB = 2 * r + 1 < kSecciones; // else a pass-through section fills the upper half
-                static constexpr double kPasa[5] = { 1.0, 0.0, 0.0, 0.0, 0.0 };
-                const double* cb = hayB ? coef[b] : kPasa;
-                for (int j = 0; j < 5; ++j)
-                    c[r][j] = _mm256_setr_pd (coef[a][j], coef[a][j], cb[j], cb[j]);
-                const auto& za = (*estado[a])[seccion[a]];
-                if (hayB)
-                {
-                    const auto& zb = (*estado[b])[seccion[b]];
-                    z1[r] = _mm256_setr_pd (za[0][0], za[1][0], zb[0][0], zb[1][0]);
-                    z2[r] = _mm256_setr_pd (za[0][1], za[1][1], zb[0][1], zb[1][1]);
-                }
-                else
-                {
-                    z1[r] = _mm256_setr_pd (za[0][0], za[1][0], 0.0, 0.0);
-                    z2[r] = _mm256_setr_pd (za[0][1], za[1][1], 0.0, 0.0);
-                }
-                y[r] = _mm256_setzero_pd();
-                numero[r] = _mm256_setr_pd (2 * r, 2 * r, 2 * r + 1, 2 * r + 1);
+                s.coef[k] = coef[desde + k];
+                s.z[k] = (*estado[desde + k])[seccion[desde + k]];
             }
-
-            // One step. Outside the run (enMarcha false) the sections that have no sample at this step keep their
-            // states.
-            auto paso = [&](int t, bool enMarcha) __attribute__ ((always_inline, target ("avx,fma")))
-            {
-                const __m128d x = t < n ? _mm_setr_pd (L[t], R[t]) : _mm_setzero_pd();
-                __m256d entrada[kRegistros];
-                entrada[0] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), _mm256_castpd256_pd128 (y[0]), 1);
-                for (int r = 1; r < kRegistros; ++r)
-                    entrada[r] = _mm256_permute2f128_pd (y[r - 1], y[r], 0x21);
-                for (int r = 0; r < kRegistros; ++r)
-                {
-                    const __m256d e = entrada[r];
-                    const __m256d yr = _mm256_fmadd_pd (c[r][0], e, z1[r]);
-                    const __m256d n1 = _mm256_fnmadd_pd (c[r][3], yr, _mm256_fmadd_pd (c[r][1], e, z2[r]));
-                    const __m256d n2 = _mm256_fnmadd_pd (c[r][4], yr, _mm256_mul_pd (c[r][2], e));
-                    y[r] = yr;
-                    if (enMarcha)
-                    {
-                        z1[r] = n1;
-                        z2[r] = n2;
-                    }
-                    else
-                    {
-                        // Section s has a sample at step t when t - n < s <= t.
-                        const __m256d tiene =
-                            _mm256_and_pd (_mm256_cmp_pd (numero[r], _mm256_set1_pd (t), _CMP_LE_OQ),
-                                           _mm256_cmp_pd (numero[r], _mm256_set1_pd (t - n), _CMP_GT_OQ));
-                        z1[r] = _mm256_blendv_pd (z1[r], n1, tiene);
-                        z2[r] = _mm256_blendv_pd (z2[r], n2, tiene);
-                    }
-                }
-                if (t >= kRetardo)
-                {
-                    const __m128d sale = _mm256_extractf128_pd (y[kRegistros - 1], 1);
-                    _mm_storel_pd (L + t - kRetardo, sale);
-                    _mm_storeh_pd (R + t - kRetardo, sale);
-                }
-            };
-
-            const int fin = n + kRetardo;
-            int t = 0;
-            for (; t < std::min (kRetardo, fin); ++t)
-                paso (t, false);
-            for (; t < n; ++t)
-                paso (t, true);
-            for (; t < fin; ++t)
-                paso (t, false);
-
-            for (int r = 0; r < kRegistros; ++r)
-            {
-                alignas (32) double v1[4], v2[4];
-                _mm256_store_pd (v1, z1[r]);
-                _mm256_store_pd (v2, z2[r]);
-                for (int mitad = 0; mitad < 2 && 2 * r + mitad < kSecciones; ++mitad)
-                {
-                    const int k = desde + 2 * r + mitad;
-                    auto& z = (*estado[k])[seccion[k]];
-                    z[0][0] = v1[2 * mitad];
-                    z[1][0] = v1[2 * mitad + 1];
-                    z[0][1] = v2[2 * mitad];
-                    z[1][1] = v2[2 * mitad + 1];
-                }
-            }
+            s.cuantas = kSecciones;
+            fj::correEscalonada<(kSecciones + 1) / 2> (s, L, R, n, [] (int) {});
         }
 
         template <int kSecciones>
         void corre (int desde, double* L, double* R, int n, bool fma) noexcept
         {
-            // The staggered run pays 2 * kRegistros - 1 extra steps at its ends: worth it on long pieces only.
-            constexpr int kLargoEscalonada = 64;
             if (fma && kSecciones > 1 && n >= kLargoEscalonada)
                 correEscalonada<kSecciones> (desde, L, R, n);
             else if (fma)
@@ -541,6 +456,35 @@ void IirEngine::procesa (double* L, double* R, int n) noexcept
         posTramo = (posTramo + m) % kTramo;
         hecho += m;
     }
+}
+
+bool IirEngine::juntables (const double* L, const double* R, int n, Secciones& s) noexcept
+{
+    // When the glide is still, procesa filters what is left of a block as one piece; juntas run only where that
+    // piece is the whole block and its sections are those correEscalonada would run.
+    if (!conFma || !quieto || nActivas == 0 || !soloEstereoAsentadas())
+        return false;
+    s.cuantas = 0;
+    for (int k = 0; k < nActivas; ++k)
+    {
+        Juego& j = bandas[lista[k]].juegoActual;
+        for (int sec = 0; sec < j.bq.count; ++sec)
+        {
+            if (s.cuantas == Secciones::kMax)
+                return false;
+            s.coef[s.cuantas] = j.bq.s[sec];
+            s.z[s.cuantas++] = j.z[sec];
+        }
+    }
+    return s.cuantas > 0 && finitas (L, R, n);
+}
+
+void IirEngine::terminaJuntas (int n, bool finitas) noexcept
+{
+    posTramo = (posTramo + n) % kTramo;
+    // A diverged filter would never recover by itself.
+    if (!finitas)
+        limpiaEstados();
 }
 
 bool IirEngine::soloEstereoAsentadas() const noexcept

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace ad
 {
@@ -13,6 +15,93 @@ namespace
     constexpr double kMinLineal = 1e-6; // -120 dB
 
     inline double finito (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
+
+    // Two samples to a register: SSE2 is every x86-64's, so the input loop needs no wider path chosen at load.
+    using Par = double __attribute__ ((vector_size (16)));
+    using Bits = std::int64_t __attribute__ ((vector_size (16)));
+
+    inline Par magnitudes (Par x) noexcept
+    {
+        const Bits signo = { std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min() };
+        return (Par)((Bits)x & ~signo);
+    }
+
+    // finito on two samples, without a branch (NaN and the infinities fail the comparison); their bits are or-ed
+    // into bits.
+    inline Par finitos (Par x, Bits& bits) noexcept
+    {
+        constexpr double kMax = std::numeric_limits<double>::max();
+        const Bits vale = magnitudes (x) <= Par{ kMax, kMax };
+        const Bits b = (Bits)x & vale;
+        bits |= b;
+        return (Par)b;
+    }
+
+    // The largest magnitude among n samples, two to a register.
+    double picoDe (const double* x, int n) noexcept
+    {
+        Par a = { 0.0, 0.0 }, b = { 0.0, 0.0 };
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            Par u, v;
+            std::memcpy (&u, x + i, sizeof u);
+            std::memcpy (&v, x + i + 2, sizeof v);
+            u = magnitudes (u);
+            v = magnitudes (v);
+            a = a > u ? a : u;
+            b = b > v ? b : v;
+        }
+        double pico = std::max (std::max (a[0], a[1]), std::max (b[0], b[1]));
+        for (; i < n; ++i)
+            pico = std::max (pico, std::abs (x[i]));
+        return pico;
+    }
+
+    // One stretch of the track, sanitised in place, into the rings and, unless dL is null, for detection; a mono
+    // track copies L into the right ring and leaves R alone.
+    void entraTramo (double* L, double* R, bool mono, double* aL, double* aR, double* dL, double* dR, int n,
+                     Bits& bits) noexcept
+    {
+        int j = 0;
+        for (; j + 2 <= n; j += 2)
+        {
+            Par l, r;
+            std::memcpy (&l, L + j, sizeof l);
+            l = finitos (l, bits);
+            std::memcpy (L + j, &l, sizeof l);
+            if (mono)
+                r = l;
+            else
+            {
+                std::memcpy (&r, R + j, sizeof r);
+                r = finitos (r, bits);
+                std::memcpy (R + j, &r, sizeof r);
+            }
+            std::memcpy (aL + j, &l, sizeof l);
+            std::memcpy (aR + j, &r, sizeof r);
+            if (dL != nullptr)
+            {
+                std::memcpy (dL + j, &l, sizeof l);
+                std::memcpy (dR + j, &r, sizeof r);
+            }
+        }
+        if (j < n)
+        {
+            const double l = finitos (Par{ L[j], 0.0 }, bits)[0];
+            const double r = mono ? l : finitos (Par{ R[j], 0.0 }, bits)[0];
+            L[j] = l;
+            if (!mono)
+                R[j] = r;
+            aL[j] = l;
+            aR[j] = r;
+            if (dL != nullptr)
+            {
+                dL[j] = l;
+                dR[j] = r;
+            }
+        }
+    }
 
     inline void sigue (double& s, double objetivo, double k) noexcept
     {
@@ -290,7 +379,7 @@ void Motor::llenaBandas() noexcept
     }
 }
 
-inline double Motor::gananciaGeneral (int detectar, double xL, double xR) noexcept
+inline __attribute__ ((always_inline)) double Motor::gananciaGeneral (int detectar, double xL, double xR) noexcept
 {
     const double medida = detector.mide (finito (magnitud (detectar, xL, xR)));
     medidaMax = std::max (medidaMax, medida);
@@ -300,27 +389,40 @@ inline double Motor::gananciaGeneral (int detectar, double xL, double xR) noexce
     return factorGanancia.de (gananciaDbAhora);
 }
 
-void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept
+// GENERAL's work on one sample of a block. What it carries from sample to sample it holds by value, so that it stays
+// in registers in whatever loop runs it.
+struct Motor::PasoGeneral
 {
-    double pico = 0.0;
-    int seco = indiceAnillo (lookEnUso);
-    for (int i = 0; i < n; ++i)
+    Motor* m;
+    double* L;
+    double* R;
+    bool mono;
+    int detectar;
+    int seco; // the ring's index of the sample's dry signal
+
+    __attribute__ ((always_inline)) void operator() (int i) noexcept
     {
-        const double g = gananciaGeneral (detectar, detL[(size_t)i], detR[(size_t)i]);
-        const double yL = g * anilloL[(size_t)seco];
-        L[i] = yL;
-        pico = std::max (pico, std::abs (yL));
+        const double g = m->gananciaGeneral (detectar, m->detL[(size_t)i], m->detR[(size_t)i]);
+        L[i] = g * m->anilloL[(size_t)seco];
         if (!mono)
-        {
-            const double yR = g * anilloR[(size_t)seco];
-            R[i] = yR;
-            pico = std::max (pico, std::abs (yR));
-        }
-        if (++seco == largoAnillo)
+            R[i] = g * m->anilloR[(size_t)seco];
+        if (++seco == m->largoAnillo)
             seco = 0;
     }
+};
+
+void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept
+{
+    PasoGeneral paso{ this, L, R, mono, detectar, indiceAnillo (lookEnUso) };
+    // The EQ hands over each sample as it filters it, so that its recursions and the gate's share one loop.
+    if (eqAjustes.on)
+        paso = eq.procesa (detL.data(), detR.data(), n, paso);
+    else
+        for (int i = 0; i < n; ++i)
+            paso (i);
     escritura = (int)((escritura + (std::int64_t)n) % largoAnillo);
-    picoSalida = pico;
+    // The peak after the loop, where it runs in vector registers.
+    picoSalida = mono ? picoDe (L, n) : std::max (picoDe (L, n), picoDe (R, n));
     pliegaDetector();
 }
 
@@ -371,16 +473,12 @@ namespace
     }
 
     // The filters' states need more registers than x86-64's sixteen; where the processor has thirty-two, they all
-    // stay in registers. Nothing may be fused there (clang builds this file without fusing), so both versions
-    // compute the same samples.
-#if defined(__clang__)
-    __attribute__ ((target ("avx512f,avx512vl")))
-#else
-    __attribute__ ((target ("avx512f,avx512vl"), optimize ("fp-contract=off")))
-#endif
-    void
-    filtraJuntosAncho (Golpe::Medida& golpe, Caida::Medida& caida, const double* detL, const double* detR, int detectar,
-                       const double* l, const double* r, int ruta, int n) noexcept
+    // stay in registers. Nothing is fused there (this file builds without fusing), so both versions compute the
+    // same samples.
+    __attribute__ ((target ("avx512f,avx512vl"))) void filtraJuntosAncho (Golpe::Medida& golpe, Caida::Medida& caida,
+                                                                          const double* detL, const double* detR,
+                                                                          int detectar, const double* l,
+                                                                          const double* r, int ruta, int n) noexcept
     {
         filtraJuntosEn (golpe, caida, detL, detR, detectar, l, r, ruta, n);
     }
@@ -580,38 +678,19 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
     // to be read is overwritten) and, without a sidechain, copy it for detection. A silent block writes the zeros
     // that the idle shortcut would write.
     const bool conSc = scL != nullptr;
-    std::uint64_t bits = 0; // every sample's bits or-ed: zero but for the sign only when every sample is zero
-    // A stretch at a time up to the rings' end, so that the loop runs in vector registers.
+    Bits bits = {}; // every sample's bits or-ed: zero but for the sign only when every sample is zero
+    // A stretch at a time up to the rings' end.
     for (int i = 0, e = escritura; i < n;)
     {
         const int tramo = std::min (n - i, largoAnillo - e);
-        double* const aL = anilloL.data() + e;
-        double* const aR = anilloR.data() + e;
-        for (int j = 0; j < tramo; ++j)
-        {
-            const double l = finito (L[i + j]);
-            const double r = mono ? l : finito (R[i + j]);
-            L[i + j] = l;
-            if (!mono)
-                R[i + j] = r;
-            aL[j] = l;
-            aR[j] = r;
-            std::uint64_t bl, br;
-            std::memcpy (&bl, &l, sizeof bl);
-            std::memcpy (&br, &r, sizeof br);
-            bits |= bl | br;
-            if (!conSc)
-            {
-                detL[(size_t)(i + j)] = l;
-                detR[(size_t)(i + j)] = r;
-            }
-        }
+        entraTramo (L + i, R + i, mono, anilloL.data() + e, anilloR.data() + e, conSc ? nullptr : detL.data() + i,
+                    detR.data() + i, tramo, bits);
         i += tramo;
         e += tramo;
         if (e == largoAnillo)
             e = 0;
     }
-    bool silencio = (bits << 1) == 0;
+    bool silencio = ((bits[0] | bits[1]) << 1) == 0;
     if (conSc)
         for (int i = 0; i < n; ++i)
         {
@@ -634,9 +713,6 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
         }
     }
     piezaFin = 0;
-
-    if (eqAjustes.on)
-        eq.procesa (detL.data(), detR.data(), n);
 
     const double objMezcla = std::clamp (ajustes.mezcla, 0.0, 1.0);
     const double objFase = ajustes.faseHumedo ? -1.0 : 1.0;
@@ -664,6 +740,8 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
         bloqueGeneral (L, R, mono, detectar, n);
         return;
     }
+    if (eqAjustes.on)
+        eq.procesa (detL.data(), detR.data(), n);
     // The drum modes likewise: whole pieces straight to the output.
     if (llano && esModoBateria (modoEfectivo) && procesarEfectivo == Ruta::All && fundido == 1.0 && !cambioPendiente)
     {

@@ -112,10 +112,12 @@ private:
     void cargaPieza (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
     void cargaBandas (int cuantos, bool mono) noexcept;
     void bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept;
+    struct PasoGeneral;
     void bloqueBateria (double* L, double* R, bool mono, int detectar, int n) noexcept;
     void publicaGananciaBandas() noexcept; // gananciaDbAhora from the lowest band's gain
-    // GENERAL: detector and gate for one sample of the detection signal; the linear gain.
-    double gananciaGeneral (int detectar, double xL, double xR) noexcept;
+    // GENERAL: detector and gate for one sample of the detection signal; the linear gain. Always inlined: a call
+    // inside the EQ's loop would put the EQ's registers on the stack.
+    __attribute__ ((always_inline)) double gananciaGeneral (int detectar, double xL, double xR) noexcept;
     // Folds the highest detector measure since the last fold into detectorDbMax: one logarithm per block.
     void pliegaDetector() noexcept;
     int cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;

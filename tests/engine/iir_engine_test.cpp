@@ -304,7 +304,7 @@ TEST (IirEngine, PlacementFiltersOnlyThePartOfTheStereoImageAskedFor)
         lado[i] = 0.5 * (L[i] - R[i]);
     }
     const Senal fL = filtra (bq, L), fR = filtra (bq, R), fMedio = filtra (bq, medio), fLado = filtra (bq, lado);
-    auto combina = [n] (const Senal& a, const Senal& b, double signo)
+    auto combina = [] (const Senal& a, const Senal& b, double signo)
     {
         Senal x (n);
         for (int i = 0; i < n; ++i)
@@ -383,4 +383,122 @@ TEST (IirEngine, SettledBandsGiveTheSameSamplesInOnePieceAsStepByStep)
             EXPECT_EQ (r, rPaso) << "blocks of " << patron[0];
             EXPECT_GT (mayorDiferencia (desde (l, asienta), desde (L, asienta)), 0.01); // the bands do filter
         }
+}
+
+namespace
+{
+// What a caller's per-sample work sees: at each call, the sample it is given must already be the one procesa gives,
+// and the calls must come in order, once per sample.
+struct Visita
+{
+    const double* l;
+    const double* r;
+    const double* esperadaL;
+    const double* esperadaR;
+    int siguiente = 0;
+    int fueraDeOrden = 0;
+    int distintas = 0;
+
+    void operator() (int i) noexcept
+    {
+        fueraDeOrden += i != siguiente;
+        siguiente = i + 1;
+        distintas += l[i] != esperadaL[i] || r[i] != esperadaR[i];
+    }
+};
+} // namespace
+
+// Handing each sample over as it is filtered, whether the EQ runs inside the caller's loop (settled stereo bands, a
+// long enough block, at most eight sections) or before it (anything else), changes no sample, and the caller sees
+// every sample in order, already final.
+TEST (IirEngine, SamplesHandedOverOneByOneAreThoseOfTheBlock)
+{
+    fj::Band centro = campana (700.0, 5.0, 1.0);
+    centro.placement = fj::kMid;
+    struct Caso
+    {
+        const char* nombre;
+        fj::Curve c;
+        bool cambiaAlEmpezar; // new settings just before the blocks: the glide is still moving
+    } casos[] = {
+        { "one section", curva ({ campana (700.0, 5.0, 1.0) }), false },
+        { "four", curva ({ corte (fj::kLowCut, 80.0, 24), corte (fj::kHighCut, 12000.0, 24) }), false },
+        { "six",
+          curva ({ corte (fj::kLowCut, 80.0, 24), corte (fj::kHighCut, 12000.0, 24), campana (700.0, 6.0, 1.0),
+                   campana (3000.0, -6.0, 1.0) }),
+          false },
+        { "seven",
+          curva ({ corte (fj::kLowCut, 60.0, 12), campana (200.0, 3.0, 1.0), campana (700.0, -5.0, 3.0),
+                   campana (2000.0, 4.0, 0.7), campana (5000.0, -2.0, 2.0), campana (9000.0, 6.0, 1.0),
+                   corte (fj::kHighCut, 15000.0, 12) }),
+          false },
+        { "eight", curva ({ corte (fj::kLowCut, 80.0, 48), corte (fj::kHighCut, 12000.0, 48) }), false },
+        { "ten: too many to run inside",
+          curva ({ corte (fj::kLowCut, 80.0, 48), campana (500.0, 6.0, 1.0), corte (fj::kHighCut, 12000.0, 48),
+                   campana (3000.0, -6.0, 1.0) }),
+          false },
+        { "a mid band", curva ({ corte (fj::kLowCut, 80.0, 24), centro }), false },
+        { "gliding", curva ({ corte (fj::kLowCut, 80.0, 24), campana (700.0, 5.0, 1.0) }), true },
+    };
+    const std::vector<int> patrones[] = { { 512 }, { 1000, 37 }, { 64, 3, 200 }, { 63, 65 } };
+    const int asienta = (int)(1.5 * kFs), n = 4000;
+    const Senal L = izquierda (asienta + n), R = derecha (asienta + n);
+    for (const auto& c : casos)
+        for (const auto& patron : patrones)
+        {
+            SCOPED_TRACE (c.nombre);
+            SCOPED_TRACE (patron[0]);
+            Senal l = L, r = R;
+            fj::IirEngine eq = preparado (c.c);
+            eq.procesa (l.data(), r.data(), asienta);
+            if (c.cambiaAlEmpezar)
+                eq.set (curva ({ corte (fj::kLowCut, 160.0, 24), campana (900.0, -3.0, 2.0) }));
+            fj::IirEngine plano = eq;
+            Senal lPlano = l, rPlano = r;
+            size_t p = 0;
+            for (int i = asienta; i < asienta + n;)
+            {
+                const int trozo = std::min (patron[p++ % patron.size()], asienta + n - i);
+                plano.procesa (lPlano.data() + i, rPlano.data() + i, trozo);
+                const Visita v =
+                    eq.procesa (l.data() + i, r.data() + i, trozo,
+                                Visita{ l.data() + i, r.data() + i, lPlano.data() + i, rPlano.data() + i });
+                EXPECT_EQ (v.siguiente, trozo) << "at " << i;
+                EXPECT_EQ (v.fueraDeOrden, 0) << "at " << i;
+                EXPECT_EQ (v.distintas, 0) << "at " << i;
+                i += trozo;
+            }
+            EXPECT_EQ (l, lPlano);
+            EXPECT_EQ (r, rPlano);
+            EXPECT_GT (mayorDiferencia (desde (l, asienta), desde (L, asienta)), 0.01); // the bands do filter
+        }
+}
+
+// A filter that overflows on finite input: its samples read as silence until the block ends and it starts again
+// from rest, handed over one by one as in a plain block.
+TEST (IirEngine, AFilterThatOverflowsInsideTheCallersLoopEndsAsInAPlainBlock)
+{
+    const fj::Curve c = curva ({ corte (fj::kLowCut, 80.0, 24), campana (1000.0, 12.0, 1.0) });
+    const int asienta = (int)(1.5 * kFs), n = 2048, bloque = 512;
+    Senal L = izquierda (asienta + n), R = derecha (asienta + n);
+    for (int i = asienta + 600; i < asienta + 700; ++i) // finite, and past the largest double once the bell lifts it
+        L[i] = 1.5e308 * std::sin (2.0 * kPi * 1000.0 * i / kFs);
+    Senal l = L, r = R;
+    fj::IirEngine eq = preparado (c);
+    eq.procesa (l.data(), r.data(), asienta);
+    fj::IirEngine plano = eq;
+    Senal lPlano = l, rPlano = r;
+    for (int i = asienta; i < asienta + n; i += bloque)
+    {
+        plano.procesa (lPlano.data() + i, rPlano.data() + i, bloque);
+        const Visita v = eq.procesa (l.data() + i, r.data() + i, bloque,
+                                     Visita{ l.data() + i, r.data() + i, lPlano.data() + i, rPlano.data() + i });
+        EXPECT_EQ (v.siguiente, bloque);
+        EXPECT_EQ (v.distintas, 0) << "at " << i;
+    }
+    EXPECT_EQ (l, lPlano);
+    EXPECT_EQ (r, rPlano);
+    EXPECT_TRUE (std::all_of (l.begin(), l.end(), [] (double v) { return std::isfinite (v); }));
+    EXPECT_EQ (l[asienta + 650], 0.0) << "the overflowed stretch reads as silence";
+    EXPECT_NE (l[asienta + 3 * bloque + 10], 0.0) << "the next block filters again";
 }
