@@ -166,7 +166,7 @@ namespace
                 s.z[k] = (*estado[desde + k])[seccion[desde + k]];
             }
             s.cuantas = kSecciones;
-            fj::correEscalonada<(kSecciones + 1) / 2> (s, L, R, n, [] (int) {});
+            fj::correEscalonada<(kSecciones + 1) / 2> (s, L, R, n, [] (int, double, double) {});
         }
 
         template <int kSecciones>

@@ -23,10 +23,11 @@ constexpr int kLargoEscalonada = 64; // samples: shorter runs do not pay for the
 // Runs s.cuantas (at most 2 * kRegistros) sections in transposed direct form II on both channels with fused
 // multiply-adds, two sections to a four-lane register, staggered: at step t, section k filters sample t - k, so the
 // sections in a register never wait on each other, and each step's output moves one section on at the next. Every
-// sample sees the same arithmetic as one section after another would give it. porMuestra (i) runs as soon as sample
-// i is out, so that a caller's own per-sample work shares the loop with the filters' recursions; it is taken and
-// given back by value, so that what it carries from sample to sample can stay in registers. The steps at either
-// end, where some sections have no sample yet or any more, keep those sections' states as they were.
+// sample sees the same arithmetic as one section after another would give it. porMuestra (i, l, r) runs as soon as
+// sample i is out, with its two channels, so that a caller's own per-sample work shares the loop with the filters'
+// recursions; it is taken and given back by value, so that what it carries from sample to sample can stay in registers.
+// The steps at either end, where some sections have no sample yet or any more, keep those sections' states as they
+// were.
 template <int kRegistros, class PorMuestra>
 __attribute__ ((target ("avx,fma"))) PorMuestra correEscalonada (const Secciones& s, double* L, double* R, int n,
                                                                  PorMuestra porMuestra) noexcept
@@ -91,7 +92,7 @@ __attribute__ ((target ("avx,fma"))) PorMuestra correEscalonada (const Secciones
             const __m128d sale = _mm256_extractf128_pd (y[kRegistros - 1], 1);
             _mm_storel_pd (L + t - kRetardo, sale);
             _mm_storeh_pd (R + t - kRetardo, sale);
-            porMuestra (t - kRetardo);
+            porMuestra (t - kRetardo, _mm_cvtsd_f64 (sale), _mm_cvtsd_f64 (_mm_unpackhi_pd (sale, sale)));
         }
     };
 
@@ -131,7 +132,8 @@ public:
     void set (const Curve& curve) noexcept;
     // L and R must be separate buffers.
     void procesa (double* L, double* R, int n) noexcept;
-    // The same, handing each sample's index to porMuestra once that sample is filtered, in order. Where the EQ is
+    // The same, handing each sample's index and its two channels to porMuestra once that sample is filtered, in
+    // order. Where the EQ is
     // settled stereo bands and the processor has fused multiply-adds, they run inside porMuestra's loop, so that
     // the processor overlaps the filters' recursions with the caller's work; the samples are the same either way.
     // porMuestra may read samples up to its index, and must not change them; it is given back as the last sample
@@ -239,16 +241,16 @@ struct Suelta
     PorMuestra porMuestra;
     bool finitas = true;
 
-    __attribute__ ((always_inline)) void operator() (int i) noexcept
+    __attribute__ ((always_inline)) void operator() (int i, double l, double r) noexcept
     {
         constexpr double kMax = std::numeric_limits<double>::max();
-        if (!(std::abs (L[i]) <= kMax) || !(std::abs (R[i]) <= kMax))
+        if (!(std::abs (l) <= kMax) || !(std::abs (r) <= kMax))
         {
-            L[i] = std::abs (L[i]) <= kMax ? L[i] : 0.0;
-            R[i] = std::abs (R[i]) <= kMax ? R[i] : 0.0;
+            l = L[i] = std::abs (l) <= kMax ? l : 0.0;
+            r = R[i] = std::abs (r) <= kMax ? r : 0.0;
             finitas = false;
         }
-        porMuestra (i);
+        porMuestra (i, l, r);
     }
 };
 
@@ -279,7 +281,7 @@ PorMuestra IirEngine::procesa (double* L, double* R, int n, PorMuestra porMuestr
     }
     procesa (L, R, n);
     for (int i = 0; i < n; ++i)
-        porMuestra (i);
+        porMuestra (i, L[i], R[i]);
     return porMuestra;
 }
 } // namespace fj

@@ -400,9 +400,10 @@ struct Motor::PasoGeneral
     int detectar;
     int seco; // the ring's index of the sample's dry signal
 
-    __attribute__ ((always_inline)) void operator() (int i) noexcept
+    // Sample i, whose detection signal is l, r.
+    __attribute__ ((always_inline)) void operator() (int i, double l, double r) noexcept
     {
-        const double g = m->gananciaGeneral (detectar, m->detL[(size_t)i], m->detR[(size_t)i]);
+        const double g = m->gananciaGeneral (detectar, l, r);
         L[i] = g * m->anilloL[(size_t)seco];
         if (!mono)
             R[i] = g * m->anilloR[(size_t)seco];
@@ -419,7 +420,7 @@ void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n)
         paso = eq.procesa (detL.data(), detR.data(), n, paso);
     else
         for (int i = 0; i < n; ++i)
-            paso (i);
+            paso (i, detL[(size_t)i], detR[(size_t)i]);
     escritura = (int)((escritura + (std::int64_t)n) % largoAnillo);
     // The peak after the loop, where it runs in vector registers.
     picoSalida = mono ? picoDe (L, n) : std::max (picoDe (L, n), picoDe (R, n));

@@ -387,8 +387,8 @@ TEST (IirEngine, SettledBandsGiveTheSameSamplesInOnePieceAsStepByStep)
 
 namespace
 {
-// What a caller's per-sample work sees: at each call, the sample it is given must already be the one procesa gives,
-// and the calls must come in order, once per sample.
+// What a caller's per-sample work sees: at each call, the sample it is given, and the one in the block, must already
+// be the one procesa gives, and the calls must come in order, once per sample.
 struct Visita
 {
     const double* l;
@@ -399,11 +399,11 @@ struct Visita
     int fueraDeOrden = 0;
     int distintas = 0;
 
-    void operator() (int i) noexcept
+    void operator() (int i, double li, double ri) noexcept
     {
         fueraDeOrden += i != siguiente;
         siguiente = i + 1;
-        distintas += l[i] != esperadaL[i] || r[i] != esperadaR[i];
+        distintas += l[i] != esperadaL[i] || r[i] != esperadaR[i] || li != esperadaL[i] || ri != esperadaR[i];
     }
 };
 } // namespace
