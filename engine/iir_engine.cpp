@@ -460,8 +460,9 @@ void IirEngine::procesa (double* L, double* R, int n) noexcept
 
 bool IirEngine::juntables (const double* L, const double* R, int n, Secciones& s) noexcept
 {
-    // When the glide is still, procesa filters what is left of a block as one piece; juntas run only where that
-    // piece is the whole block and its sections are those correEscalonada would run.
+    // When the glide is still, procesa filters what is left of a block as one piece; the run inside the caller's
+    // loop takes only blocks where that piece is the whole block and its sections are those correEscalonada would
+    // run.
     if (!conFma || !quieto || nActivas == 0 || !soloEstereoAsentadas())
         return false;
     s.cuantas = 0;

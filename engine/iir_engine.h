@@ -25,9 +25,9 @@ constexpr int kLargoEscalonada = 64; // samples: shorter runs do not pay for the
 // sections in a register never wait on each other, and each step's output moves one section on at the next. Every
 // sample sees the same arithmetic as one section after another would give it. porMuestra (i, l, r) runs as soon as
 // sample i is out, with its two channels, so that a caller's own per-sample work shares the loop with the filters'
-// recursions; it is taken and given back by value, so that what it carries from sample to sample can stay in registers.
-// The steps at either end, where some sections have no sample yet or any more, keep those sections' states as they
-// were.
+// recursions; it is taken and given back by value, so that what it carries from sample to sample can stay in
+// registers. The steps at either end, where some sections have no sample yet or any more, keep those sections'
+// states as they were.
 template <int kRegistros, class PorMuestra>
 __attribute__ ((target ("avx,fma"))) PorMuestra correEscalonada (const Secciones& s, double* L, double* R, int n,
                                                                  PorMuestra porMuestra) noexcept
@@ -132,14 +132,14 @@ public:
     void set (const Curve& curve) noexcept;
     // L and R must be separate buffers.
     void procesa (double* L, double* R, int n) noexcept;
-    // The same, handing each sample's index and its two channels to porMuestra once that sample is filtered, in
-    // order. Where the EQ is
-    // settled stereo bands and the processor has fused multiply-adds, they run inside porMuestra's loop, so that
-    // the processor overlaps the filters' recursions with the caller's work; the samples are the same either way.
-    // porMuestra may read samples up to its index, and must not change them; it is given back as the last sample
-    // left it.
+    // The same, and where the EQ is settled stereo bands, the block at least kLargoEscalonada samples and the
+    // processor has fused multiply-adds, porMuestra (i, l, r) runs on each sample inside the filters' loop as soon
+    // as the sample is out, so that the processor overlaps their recursions with the caller's work: then the call
+    // returns true, with porMuestra as the last sample left it. Otherwise it returns false, having only filtered,
+    // and the caller runs its own loop over the block. The samples are the same either way. porMuestra may read
+    // samples up to its index, and must not change them.
     template <class PorMuestra>
-    PorMuestra procesa (double* L, double* R, int n, PorMuestra porMuestra) noexcept;
+    bool procesa (double* L, double* R, int n, PorMuestra& porMuestra) noexcept;
     int activas() const noexcept;
     // ln(Hz) of a band as glided so far.
     double lnFrecuencia (int banda) const noexcept;
@@ -255,33 +255,32 @@ struct Suelta
 };
 
 template <class PorMuestra>
-PorMuestra IirEngine::procesa (double* L, double* R, int n, PorMuestra porMuestra) noexcept
+bool IirEngine::procesa (double* L, double* R, int n, PorMuestra& porMuestra) noexcept
 {
     Secciones s;
-    if (n >= kLargoEscalonada && juntables (L, R, n, s))
+    if (n < kLargoEscalonada || !juntables (L, R, n, s))
     {
-        Suelta<PorMuestra> suelta{ L, R, porMuestra };
-        switch ((s.cuantas + 1) / 2)
-        {
-            case 1:
-                suelta = correEscalonada<1> (s, L, R, n, suelta);
-                break;
-            case 2:
-                suelta = correEscalonada<2> (s, L, R, n, suelta);
-                break;
-            case 3:
-                suelta = correEscalonada<3> (s, L, R, n, suelta);
-                break;
-            default:
-                suelta = correEscalonada<4> (s, L, R, n, suelta);
-                break;
-        }
-        terminaJuntas (n, suelta.finitas);
-        return suelta.porMuestra;
+        procesa (L, R, n);
+        return false;
     }
-    procesa (L, R, n);
-    for (int i = 0; i < n; ++i)
-        porMuestra (i, L[i], R[i]);
-    return porMuestra;
+    Suelta<PorMuestra> suelta{ L, R, porMuestra };
+    switch ((s.cuantas + 1) / 2)
+    {
+        case 1:
+            suelta = correEscalonada<1> (s, L, R, n, suelta);
+            break;
+        case 2:
+            suelta = correEscalonada<2> (s, L, R, n, suelta);
+            break;
+        case 3:
+            suelta = correEscalonada<3> (s, L, R, n, suelta);
+            break;
+        default:
+            suelta = correEscalonada<4> (s, L, R, n, suelta);
+            break;
+    }
+    terminaJuntas (n, suelta.finitas);
+    porMuestra = suelta.porMuestra;
+    return true;
 }
 } // namespace fj

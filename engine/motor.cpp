@@ -389,8 +389,8 @@ inline __attribute__ ((always_inline)) double Motor::gananciaGeneral (int detect
     return factorGanancia.de (gananciaDbAhora);
 }
 
-// GENERAL's work on one sample of a block. What it carries from sample to sample it holds by value, so that it stays
-// in registers in whatever loop runs it.
+// GENERAL's work on one sample of a block, run inside the EQ's loop. What it carries from sample to sample it holds
+// by value, so that it stays in registers there.
 struct Motor::PasoGeneral
 {
     Motor* m;
@@ -415,15 +415,36 @@ struct Motor::PasoGeneral
 void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept
 {
     PasoGeneral paso{ this, L, R, mono, detectar, indiceAnillo (lookEnUso) };
-    // The EQ hands over each sample as it filters it, so that its recursions and the gate's share one loop.
-    if (eqAjustes.on)
-        paso = eq.procesa (detL.data(), detR.data(), n, paso);
+    // The EQ hands over each sample as it filters it where it can, so that its recursions and the gate's share one
+    // loop.
+    if (eqAjustes.on && eq.procesa (detL.data(), detR.data(), n, paso))
+    {
+        // The peak after the loop, where it runs in vector registers.
+        picoSalida = mono ? picoDe (L, n) : std::max (picoDe (L, n), picoDe (R, n));
+    }
     else
+    {
+        // Any EQ has filtered the whole block: the plain loop.
+        double pico = 0.0;
+        int seco = paso.seco;
         for (int i = 0; i < n; ++i)
-            paso (i, detL[(size_t)i], detR[(size_t)i]);
+        {
+            const double g = gananciaGeneral (detectar, detL[(size_t)i], detR[(size_t)i]);
+            const double yL = g * anilloL[(size_t)seco];
+            L[i] = yL;
+            pico = std::max (pico, std::abs (yL));
+            if (!mono)
+            {
+                const double yR = g * anilloR[(size_t)seco];
+                R[i] = yR;
+                pico = std::max (pico, std::abs (yR));
+            }
+            if (++seco == largoAnillo)
+                seco = 0;
+        }
+        picoSalida = pico;
+    }
     escritura = (int)((escritura + (std::int64_t)n) % largoAnillo);
-    // The peak after the loop, where it runs in vector registers.
-    picoSalida = mono ? picoDe (L, n) : std::max (picoDe (L, n), picoDe (R, n));
     pliegaDetector();
 }
 

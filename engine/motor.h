@@ -112,7 +112,7 @@ private:
     void cargaPieza (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
     void cargaBandas (int cuantos, bool mono) noexcept;
     void bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept;
-    struct PasoGeneral;
+    struct PasoGeneral; // bloqueGeneral's work on one sample
     void bloqueBateria (double* L, double* R, bool mono, int detectar, int n) noexcept;
     void publicaGananciaBandas() noexcept; // gananciaDbAhora from the lowest band's gain
     // GENERAL: detector and gate for one sample of the detection signal; the linear gain. Always inlined: a call

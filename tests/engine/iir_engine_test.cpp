@@ -420,25 +420,26 @@ TEST (IirEngine, SamplesHandedOverOneByOneAreThoseOfTheBlock)
         const char* nombre;
         fj::Curve c;
         bool cambiaAlEmpezar; // new settings just before the blocks: the glide is still moving
+        bool juntable;        // blocks long enough run inside the caller's loop
     } casos[] = {
-        { "one section", curva ({ campana (700.0, 5.0, 1.0) }), false },
-        { "four", curva ({ corte (fj::kLowCut, 80.0, 24), corte (fj::kHighCut, 12000.0, 24) }), false },
+        { "one section", curva ({ campana (700.0, 5.0, 1.0) }), false, true },
+        { "four", curva ({ corte (fj::kLowCut, 80.0, 24), corte (fj::kHighCut, 12000.0, 24) }), false, true },
         { "six",
           curva ({ corte (fj::kLowCut, 80.0, 24), corte (fj::kHighCut, 12000.0, 24), campana (700.0, 6.0, 1.0),
                    campana (3000.0, -6.0, 1.0) }),
-          false },
+          false, true },
         { "seven",
           curva ({ corte (fj::kLowCut, 60.0, 12), campana (200.0, 3.0, 1.0), campana (700.0, -5.0, 3.0),
                    campana (2000.0, 4.0, 0.7), campana (5000.0, -2.0, 2.0), campana (9000.0, 6.0, 1.0),
                    corte (fj::kHighCut, 15000.0, 12) }),
-          false },
-        { "eight", curva ({ corte (fj::kLowCut, 80.0, 48), corte (fj::kHighCut, 12000.0, 48) }), false },
+          false, true },
+        { "eight", curva ({ corte (fj::kLowCut, 80.0, 48), corte (fj::kHighCut, 12000.0, 48) }), false, true },
         { "ten: too many to run inside",
           curva ({ corte (fj::kLowCut, 80.0, 48), campana (500.0, 6.0, 1.0), corte (fj::kHighCut, 12000.0, 48),
                    campana (3000.0, -6.0, 1.0) }),
-          false },
-        { "a mid band", curva ({ corte (fj::kLowCut, 80.0, 24), centro }), false },
-        { "gliding", curva ({ corte (fj::kLowCut, 80.0, 24), campana (700.0, 5.0, 1.0) }), true },
+          false, false },
+        { "a mid band", curva ({ corte (fj::kLowCut, 80.0, 24), centro }), false, false },
+        { "gliding", curva ({ corte (fj::kLowCut, 80.0, 24), campana (700.0, 5.0, 1.0) }), true, false },
     };
     const std::vector<int> patrones[] = { { 512 }, { 1000, 37 }, { 64, 3, 200 }, { 63, 65 } };
     const int asienta = (int)(1.5 * kFs), n = 4000;
@@ -460,10 +461,10 @@ TEST (IirEngine, SamplesHandedOverOneByOneAreThoseOfTheBlock)
             {
                 const int trozo = std::min (patron[p++ % patron.size()], asienta + n - i);
                 plano.procesa (lPlano.data() + i, rPlano.data() + i, trozo);
-                const Visita v =
-                    eq.procesa (l.data() + i, r.data() + i, trozo,
-                                Visita{ l.data() + i, r.data() + i, lPlano.data() + i, rPlano.data() + i });
-                EXPECT_EQ (v.siguiente, trozo) << "at " << i;
+                Visita v{ l.data() + i, r.data() + i, lPlano.data() + i, rPlano.data() + i };
+                const bool junto = eq.procesa (l.data() + i, r.data() + i, trozo, v);
+                EXPECT_EQ (junto, c.juntable && trozo >= 64) << "at " << i;
+                EXPECT_EQ (v.siguiente, junto ? trozo : 0) << "at " << i;
                 EXPECT_EQ (v.fueraDeOrden, 0) << "at " << i;
                 EXPECT_EQ (v.distintas, 0) << "at " << i;
                 i += trozo;
@@ -491,8 +492,8 @@ TEST (IirEngine, AFilterThatOverflowsInsideTheCallersLoopEndsAsInAPlainBlock)
     for (int i = asienta; i < asienta + n; i += bloque)
     {
         plano.procesa (lPlano.data() + i, rPlano.data() + i, bloque);
-        const Visita v = eq.procesa (l.data() + i, r.data() + i, bloque,
-                                     Visita{ l.data() + i, r.data() + i, lPlano.data() + i, rPlano.data() + i });
+        Visita v{ l.data() + i, r.data() + i, lPlano.data() + i, rPlano.data() + i };
+        EXPECT_TRUE (eq.procesa (l.data() + i, r.data() + i, bloque, v));
         EXPECT_EQ (v.siguiente, bloque);
         EXPECT_EQ (v.distintas, 0) << "at " << i;
     }
