@@ -302,13 +302,16 @@ TEST (EstresHost, TheModuleSurvivesAHostsRoughestUse)
         juce::MidiBuffer midi;
         p->processBlock (silencio, midi);
 
-        // The host's latency, once its message loop has run, follows the settings the module ended with.
+        // The host's latency, once its message loop has run, follows the settings the module ended with. The host's
+        // own view of those settings may still be on its way through that loop after a late state call, so the
+        // expectation is read again at every turn.
         const auto indice = [&] (const char* nombre)
         { return juce::roundToInt (parametro (*p, nombre)->getValue() * 3.0f); };
-        const int esperada = latenciaEsperada (fs, preparado, indice ("Mode"), indice ("Lookahead"));
-        esperaLatencia (*p, esperada);
+        const auto esperada = [&] { return latenciaEsperada (fs, preparado, indice ("Mode"), indice ("Lookahead")); };
+        for (int t = 0; t < 2000 && p->getLatencySamples() != esperada(); t += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         const auto& c = sesion.cifras;
-        EXPECT_EQ (p->getLatencySamples(), esperada) << fs << " Hz";
+        EXPECT_EQ (p->getLatencySamples(), esperada()) << fs << " Hz";
         EXPECT_FALSE (c.noFinito) << fs << " Hz";
         EXPECT_FALSE (c.fueraDeCota) << fs << " Hz";
         EXPECT_FALSE (c.sinRecuperar) << fs << " Hz, " << c.detalle;
