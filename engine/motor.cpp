@@ -712,7 +712,7 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
         if (e == largoAnillo)
             e = 0;
     }
-    bool silencio = ((bits[0] | bits[1]) << 1) == 0;
+    bool silencio = ((std::uint64_t) (bits[0] | bits[1]) << 1) == 0;
     if (conSc)
         for (int i = 0; i < n; ++i)
         {
