@@ -58,6 +58,12 @@ namespace
         return pico;
     }
 
+    // The output's peak over a block: the left channel alone for a mono track.
+    double picoDe (const double* L, const double* R, bool mono, int n) noexcept
+    {
+        return mono ? picoDe (L, n) : std::max (picoDe (L, n), picoDe (R, n));
+    }
+
     // One stretch of the track, sanitised in place, into the rings and, unless dL is null, for detection; a mono
     // track copies L into the right ring and leaves R alone.
     void entraTramo (double* L, double* R, bool mono, double* aL, double* aR, double* dL, double* dR, int n,
@@ -420,7 +426,7 @@ void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n)
     if (eqAjustes.on && eq.procesa (detL.data(), detR.data(), n, paso))
     {
         // The peak after the loop, where it runs in vector registers.
-        picoSalida = mono ? picoDe (L, n) : std::max (picoDe (L, n), picoDe (R, n));
+        picoSalida = picoDe (L, R, mono, n);
     }
     else
     {
@@ -518,25 +524,17 @@ namespace
 
 void Motor::bloqueBateria (double* L, double* R, bool mono, int detectar, int n) noexcept
 {
-    double pico = 0.0;
     for (int i = 0; i < n; i = piezaFin)
     {
         cargaPieza (i, n, L, R, mono, detectar);
         const int cuantos = piezaFin - i;
-        for (int j = 0; j < cuantos; ++j)
-        {
-            L[i + j] = salidaPieza[0][j];
-            pico = std::max (pico, std::abs (salidaPieza[0][j]));
-        }
+        std::copy_n (salidaPieza[0], cuantos, L + i);
         if (!mono)
-            for (int j = 0; j < cuantos; ++j)
-            {
-                R[i + j] = salidaPieza[1][j];
-                pico = std::max (pico, std::abs (salidaPieza[1][j]));
-            }
+            std::copy_n (salidaPieza[1], cuantos, R + i);
         escritura = (int)((escritura + (std::int64_t)cuantos) % largoAnillo);
     }
-    picoSalida = pico;
+    // The peak after the pieces, where it runs in vector registers.
+    picoSalida = picoDe (L, R, mono, n);
     pliegaDetector();
     publicaGananciaBandas();
 }
