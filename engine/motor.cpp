@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace ad
 {
@@ -198,8 +199,6 @@ fj::Curve EqAjustes::curva() const noexcept
     c.gainScale = 1.0;
     return c;
 }
-
-Motor::Motor() { curva = eqAjustes.curva(); }
 
 void Motor::prepara (double sampleRate, int bloqueMaximo)
 {
@@ -456,10 +455,50 @@ void Motor::bloqueGeneral (double* L, double* R, bool mono, int detectar, int n)
 
 namespace
 {
-    // Both sets of filters in one loop, so that the processor overlaps their recursions. Each cascade runs
-    // staggered: at step j its first filter takes sample j, its second sample j - 1, its third j - 2. The filters of
-    // one step then wait on nothing of that step, only on the step before, so that the processor runs them side by
-    // side instead of each waiting on the one above it.
+    // y[j] = f (a[j], b[j]), with non-finite results as zeros.
+    template <typename F>
+    inline __attribute__ ((always_inline)) void ruteaCon (double* y, const double* a, const double* b, int n,
+                                                          F f) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const double v = f (a[j], b[j]);
+            y[j] = std::isfinite (v) ? v : 0.0;
+        }
+    }
+
+    // y[j] = f (ruta, a[j], b[j]), a loop per routing: with the routing a constant, f's choice folds away and each
+    // loop runs in vector registers.
+    template <typename F>
+    inline __attribute__ ((always_inline)) void rutea (double* y, const double* a, const double* b, int n, int ruta,
+                                                       F f) noexcept
+    {
+        switch (ruta)
+        {
+            case Ruta::All:
+                return ruteaCon (y, a, b, n, [f] (double l, double r) { return f (Ruta::All, l, r); });
+            case Ruta::L:
+                return ruteaCon (y, a, b, n, [f] (double l, double r) { return f (Ruta::L, l, r); });
+            case Ruta::R:
+                return ruteaCon (y, a, b, n, [f] (double l, double r) { return f (Ruta::R, l, r); });
+            case Ruta::Mid:
+                return ruteaCon (y, a, b, n, [f] (double l, double r) { return f (Ruta::Mid, l, r); });
+            default:
+                return ruteaCon (y, a, b, n, [f, ruta] (double l, double r) { return f (ruta, l, r); });
+        }
+    }
+
+    typedef double Cuatro __attribute__ ((vector_size (32)));
+
+    // Both sets of filters in one loop, the seven of them side by side, one register lane each. The hit detector's
+    // four: its high-pass and first low-pass on the detection sample, then its band low-pass and second low-pass on
+    // what those two gave. The decay's three: its 500 Hz filter on the track sample, then its 2000 and 6000 Hz
+    // filters, each on the high-pass of the one before; its fourth lane runs idle on zeros.
+    //
+    // Each cascade runs staggered: at step j its first filter takes sample j, its second sample j - 1, its third
+    // j - 2, each on what the one above it gave on the step before. One step's lanes then wait on nothing of that
+    // step, and every lane does what FiltroSv::paso does, in the same order, so the samples are those of the
+    // filters run one at a time.
     //
     // The hit detector takes the detection signal as detectar routes it, the decay the track as ruta does (r is l
     // for a mono track); picking them here costs the loop nothing, as it waits on its filters anyway.
@@ -468,31 +507,151 @@ namespace
                                                                 const double* l, const double* r, int ruta,
                                                                 int n) noexcept
     {
-        Golpe::Medida mg = golpe;
-        Caida::Medida mc = caida;
-        double altos = 0.0, grave = 0.0; // the hit detector's first filters, one step back
-        double r500 = 0.0, r2000 = 0.0;  // the decay's first and second, one step back
-        for (int j = 0; j < n + 2; ++j)
-        {
-            if (j >= 2)
-                mc.etapa3 (r2000, j - 2);
-            if (j >= 1 && j <= n)
-            {
-                mg.etapa2 (altos, grave, j - 1);
-                r2000 = mc.etapa2 (r500, j - 1);
-            }
-            if (j < n)
-            {
-                mg.etapa1 (conSigno (detectar, detL[j], detR[j]), altos, grave);
-                r500 = mc.etapa1 (pista (ruta, l[j], r[j]));
-            }
-        }
-        golpe = mg;
-        caida = mc;
-    }
+        // The two inputs first, in a loop of their own that waits on nothing; two zeros after them feed the steps
+        // that only empty the cascades.
+        double xs[Golpe::kTrozo + 2], ts[Golpe::kTrozo + 2];
+        rutea (xs, detL, detR, n, detectar, [] (int k, double a, double b) { return conSigno (k, a, b); });
+        rutea (ts, l, r, n, ruta, [] (int k, double a, double b) { return pista (k, a, b); });
+        xs[n] = xs[n + 1] = ts[n] = ts[n + 1] = 0.0;
 
-    using FiltraJuntos = void (*) (Golpe::Medida&, Caida::Medida&, const double*, const double*, int, const double*,
-                                   const double*, int, int) noexcept;
+        FiltroSv* const fg[4] = { &golpe.pasaAltos, &golpe.bajo1, &golpe.pasaBajos, &golpe.bajo2 };
+        FiltroSv* const fc[3] = { &caida.filtros[0], &caida.filtros[1], &caida.filtros[2] };
+        Cuatro gG, aG, s1G, s2G, gC = {}, aC = Cuatro{} + 1.0, s1C = {}, s2C = {};
+        for (int k = 0; k < 4; ++k)
+        {
+            gG[k] = fg[k]->g;
+            aG[k] = fg[k]->a;
+            s1G[k] = fg[k]->s1;
+            s2G[k] = fg[k]->s2;
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            gC[k] = fc[k]->g;
+            aC[k] = fc[k]->a;
+            s1C[k] = fc[k]->s1;
+            s2C[k] = fc[k]->s2;
+        }
+
+        // Locals, so that the stores below cannot be taken to change them.
+        double env = golpe.env;
+        int cuentaEnv = golpe.cuentaEnv;
+        const double ataque = golpe.coefAtaque, soltar = golpe.coefSoltar;
+        const int hold = golpe.muestrasHold;
+        double* const bandas = golpe.bandas;
+        double* const graves = golpe.bajos;
+        double* const envs = golpe.envs;
+        double* const picos1 = caida.picos[1];
+        double* const picos2 = caida.picos[2];
+        double* const picos3 = caida.picos[3];
+        const double decae = caida.decaePico;
+        Cuatro picos = { 0.0, caida.p1, caida.p2, caida.p3 }; // the decay's peak followers, lanes as its filters
+        typedef long long Mascara __attribute__ ((vector_size (32)));
+        const Mascara sinSigno = Mascara{} + 0x7fffffffffffffffLL;
+
+        Cuatro bajosG = {}, altosG = {}, bajosC = {}, altosC = {}; // the step before's outputs
+
+        // One step; on the cascades' first two and last two steps some stages have no sample, and stay as they were.
+        auto paso = [&](int j, auto borde) __attribute__ ((always_inline))
+        {
+            constexpr bool enBorde = decltype (borde)::value;
+            const bool primera = enBorde && j >= n;           // stage 1 has no sample
+            const bool segunda = enBorde && (j < 1 || j > n); // stage 2 has none
+            const bool tercera = enBorde && j < 2;            // stage 3 has none
+
+            // Lanes 2 and 3 of the hit detector take what 0 and 1 gave, lanes 1 and 2 of the decay what 0 and 1
+            // gave; 0, 1 and the decay's 0 the new samples; the decay's 3 runs idle on zeros.
+            const Cuatro xv = Cuatro{} + xs[j], tv = { ts[j], 0.0, 0.0, 0.0 };
+            const Cuatro dadasG = __builtin_shufflevector (altosG, bajosG, 0, 0, 0, 5);
+            const Cuatro uG = __builtin_shufflevector (dadasG, xv, 4, 5, 2, 3);
+            const Cuatro uC = __builtin_shufflevector (altosC, tv, 4, 0, 1, 5);
+
+            const Cuatro bG = aG * (gG * (uG - s2G) + s1G);
+            const Cuatro bC = aC * (gC * (uC - s2C) + s1C);
+            const Cuatro lG = s2G + gG * bG;
+            const Cuatro lC = s2C + gC * bC;
+            Cuatro n1G = 2.0 * bG - s1G, n2G = 2.0 * lG - s2G;
+            Cuatro n1C = 2.0 * bC - s1C, n2C = 2.0 * lC - s2C;
+            if (primera)
+            {
+                n1G = __builtin_shufflevector (n1G, s1G, 4, 5, 2, 3);
+                n2G = __builtin_shufflevector (n2G, s2G, 4, 5, 2, 3);
+                n1C = __builtin_shufflevector (n1C, s1C, 4, 1, 2, 3);
+                n2C = __builtin_shufflevector (n2C, s2C, 4, 1, 2, 3);
+            }
+            if (segunda)
+            {
+                n1G = __builtin_shufflevector (n1G, s1G, 0, 1, 6, 7);
+                n2G = __builtin_shufflevector (n2G, s2G, 0, 1, 6, 7);
+                n1C = __builtin_shufflevector (n1C, s1C, 0, 5, 2, 3);
+                n2C = __builtin_shufflevector (n2C, s2C, 0, 5, 2, 3);
+            }
+            if (tercera)
+            {
+                n1C = __builtin_shufflevector (n1C, s1C, 0, 1, 6, 3);
+                n2C = __builtin_shufflevector (n2C, s2C, 0, 1, 6, 3);
+            }
+            s1G = n1G;
+            s2G = n2G;
+            s1C = n1C;
+            s2C = n2C;
+            bajosG = lG;
+            bajosC = lC;
+            altosG = uG - FiltroSv::kAmortiguacion * bG - lG;
+            altosC = uC - FiltroSv::kAmortiguacion * bC - lC;
+
+            // The decay's peaks: its second filter's low-pass, its third's low-pass and high-pass.
+            const Cuatro medidos = (Cuatro)((Mascara)__builtin_shufflevector (bajosC, altosC, 0, 1, 2, 6) & sinSigno);
+            const Cuatro caidos = picos * decae;
+            Cuatro nuevos = medidos < caidos ? caidos : medidos; // std::max (medido, caido), lane by lane
+            if (segunda)
+                nuevos = __builtin_shufflevector (nuevos, picos, 0, 5, 2, 3);
+            if (tercera)
+                nuevos = __builtin_shufflevector (nuevos, picos, 0, 1, 6, 7);
+            picos = nuevos;
+
+            if (!segunda)
+            {
+                const double banda = bajosG[2];
+                bandas[j - 1] = banda;
+                graves[j - 1] = bajosG[3];
+                sigueEnvolvente (std::fabs (banda), env, cuentaEnv, ataque, soltar, hold);
+                envs[j - 1] = env;
+                picos1[j - 1] = picos[1];
+            }
+            if (!tercera)
+            {
+                picos2[j - 2] = picos[2];
+                picos3[j - 2] = picos[3];
+            }
+        };
+
+        int j = 0;
+        if (n >= 2)
+        {
+            paso (0, std::true_type{});
+            paso (1, std::true_type{});
+            for (j = 2; j < n; ++j)
+                paso (j, std::false_type{});
+        }
+        for (; j < n + 2; ++j)
+            paso (j, std::true_type{});
+
+        for (int k = 0; k < 4; ++k)
+        {
+            fg[k]->s1 = s1G[k];
+            fg[k]->s2 = s2G[k];
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            fc[k]->s1 = s1C[k];
+            fc[k]->s2 = s2C[k];
+        }
+        golpe.env = env;
+        golpe.cuentaEnv = cuentaEnv;
+        caida.p1 = picos[1];
+        caida.p2 = picos[2];
+        caida.p3 = picos[3];
+    }
 
     void filtraJuntosComun (Golpe::Medida& golpe, Caida::Medida& caida, const double* detL, const double* detR,
                             int detectar, const double* l, const double* r, int ruta, int n) noexcept
@@ -500,9 +659,17 @@ namespace
         filtraJuntosEn (golpe, caida, detL, detR, detectar, l, r, ruta, n);
     }
 
-    // The filters' states need more registers than x86-64's sixteen; where the processor has thirty-two, they all
-    // stay in registers. Nothing is fused there (this file builds without fusing), so both versions compute the
-    // same samples.
+    // With AVX2 each group of four filters fits one register; with AVX-512 there are thirty-two registers, so that
+    // nothing waits on the stack. Nothing is fused in any version (this file builds without fusing), so all compute
+    // the same samples.
+    __attribute__ ((target ("avx2"))) void filtraJuntosMedio (Golpe::Medida& golpe, Caida::Medida& caida,
+                                                              const double* detL, const double* detR, int detectar,
+                                                              const double* l, const double* r, int ruta,
+                                                              int n) noexcept
+    {
+        filtraJuntosEn (golpe, caida, detL, detR, detectar, l, r, ruta, n);
+    }
+
     __attribute__ ((target ("avx512f,avx512vl"))) void filtraJuntosAncho (Golpe::Medida& golpe, Caida::Medida& caida,
                                                                           const double* detL, const double* detR,
                                                                           int detectar, const double* l,
@@ -511,16 +678,26 @@ namespace
         filtraJuntosEn (golpe, caida, detL, detR, detectar, l, r, ruta, n);
     }
 
-    FiltraJuntos eligeFiltraJuntos() noexcept
-    {
-        __builtin_cpu_init(); // runs among the static constructors, maybe before the library's own
-        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") ? filtraJuntosAncho
-                                                                                         : filtraJuntosComun;
-    }
+    using FiltraJuntos = void (*) (Golpe::Medida&, Caida::Medida&, const double*, const double*, int, const double*,
+                                   const double*, int, int) noexcept;
 
-    // Chosen once at load, not by the loader's resolvers: those run before a sanitizer's runtime is up.
-    const FiltraJuntos filtraJuntos = eligeFiltraJuntos();
+    // The widest version the processor runs, at most the one asked for: 0 any x86-64, 1 AVX2, 2 AVX-512.
+    FiltraJuntos eligeFiltraJuntos (int ancho) noexcept
+    {
+        __builtin_cpu_init(); // a Motor may be built before the library's own initialiser has run
+        if (ancho >= 2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl"))
+            return filtraJuntosAncho;
+        return ancho >= 1 && __builtin_cpu_supports ("avx2") ? filtraJuntosMedio : filtraJuntosComun;
+    }
 } // namespace
+
+Motor::Motor()
+{
+    curva = eqAjustes.curva();
+    usaFiltros (2);
+}
+
+void Motor::usaFiltros (int ancho) noexcept { filtraJuntos = eligeFiltraJuntos (ancho); }
 
 void Motor::bloqueBateria (double* L, double* R, bool mono, int detectar, int n) noexcept
 {

@@ -53,6 +53,10 @@ public:
 
     void llenaBandas() noexcept;
 
+    // Register width of the drum modes' filters: 0 any x86-64, 1 AVX2, 2 AVX-512, or the widest below it that the
+    // processor has. All give the same samples; the widest is the default.
+    void usaFiltros (int ancho) noexcept;
+
     // Bytes held by the rings, the work buffers and the splitter.
     long memoria() const noexcept;
 
@@ -121,6 +125,11 @@ private:
     // Folds the highest detector measure since the last fold into detectorDbMax: one logarithm per block.
     void pliegaDetector() noexcept;
     int cargaGanancia (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
+
+    // The drum modes' hit detector and decay filters over a piece, as usaFiltros() chose.
+    using FiltraJuntos = void (*) (Golpe::Medida&, Caida::Medida&, const double*, const double*, int, const double*,
+                                   const double*, int, int) noexcept;
+    FiltraJuntos filtraJuntos = nullptr;
 
     // The drum modes' current piece covers the block's samples piezaInicio ... piezaFin - 1.
     int piezaInicio = 0, piezaFin = 0;

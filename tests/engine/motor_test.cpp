@@ -367,8 +367,9 @@ TEST (Motor, SwitchingIntoADrumModeGivesValidSplitterOutputAtOnce)
 
 TEST (Motor, DrumPiecesGiveTheGainsOfTheDetectorAndDecayRunSampleBySample)
 {
-    // The engine filters, decides and decays a piece at a time, with its filters interleaved; the hit detector and
-    // the decay on their own, one sample at a time, must give the same band gains, bit for bit, at every block's end.
+    // The engine filters, decides and decays a piece at a time, with its filters side by side in vector registers;
+    // the hit detector and the decay on their own, one sample at a time, must give the same band gains, bit for bit,
+    // at every block's end, whatever the registers' width.
     std::mt19937 gen (3);
     std::uniform_real_distribution<double> ruido (-0.003, 0.003);
     std::uniform_int_distribution<int> tamanos (1, 97);
@@ -381,41 +382,54 @@ TEST (Motor, DrumPiecesGiveTheGainsOfTheDetectorAndDecayRunSampleBySample)
                                                0.1 * std::sin (2 * kPi * 7500 * t)) +
                        ruido (gen);
     }
-    for (int modo : { Kick, Snare, Toms })
-    {
-        MotorAjustes a;
-        a.modo = modo;
-        a.umbral = -30.0;
-        a.reduccion = -60.0;
-        a.sangrado = 0.6;
-        a.largo = 150.0;
-        Motorcito motor (a);
-        Golpe golpe;
-        golpe.prepara (kFs, modo, a.umbral, a.suaves);
-        Caida caida;
-        caida.prepara (kFs);
-        caida.configura (a, modo);
-
-        std::vector<double> L = x, R = x;
-        int comparados = 0;
-        double menor = 1.0; // the highest band's least gain seen
-        for (int i = 0; i < n;)
+    for (int ancho : { 0, 1, 2 })
+        for (int modo : { Kick, Snare, Toms })
         {
-            const int b = std::min (tamanos (gen), n - i);
-            motor.m.bloque (L.data() + i, R.data() + i, false, nullptr, nullptr, b);
-            for (int j = i; j < i + b; ++j)
+            MotorAjustes a;
+            a.modo = modo;
+            a.umbral = -30.0;
+            a.reduccion = -60.0;
+            a.sangrado = 0.6;
+            a.largo = 150.0;
+            Motorcito motor (a);
+            motor.m.usaFiltros (ancho);
+            Golpe golpe;
+            golpe.prepara (kFs, modo, a.umbral, a.suaves);
+            Caida caida;
+            caida.prepara (kFs);
+            caida.configura (a, modo);
+
+            std::vector<double> L = x, R = x;
+            int comparados = 0;
+            double menor = 1.0; // the highest band's least gain seen
+            for (int i = 0; i < n;)
             {
-                const bool hit = golpe.paso (x[(size_t)j]);
-                caida.paso (x[(size_t)j], hit, golpe.nivelDb(), golpe.umbralEf());
+                const int b = std::min (tamanos (gen), n - i);
+                motor.m.bloque (L.data() + i, R.data() + i, false, nullptr, nullptr, b);
+                for (int j = i; j < i + b; ++j)
+                {
+                    const bool hit = golpe.paso (x[(size_t)j]);
+                    caida.paso (x[(size_t)j], hit, golpe.nivelDb(), golpe.umbralEf());
+                }
+                i += b;
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ (motor.m.gananciasBanda[k], caida.ganancias()[k])
+                        << "width " << ancho << ", mode " << modo << ", band " << k << ", sample " << i;
+                // What the filters gave for the last sample, which the gains above would hide unless it crossed a
+                // threshold.
+                const double dados[][2] = { { motor.m.golpe.ultimaBanda(), golpe.ultimaBanda() },
+                                            { motor.m.golpe.ultimoBajo(), golpe.ultimoBajo() },
+                                            { motor.m.golpe.nivelDb(), golpe.nivelDb() },
+                                            { motor.m.caida.picoBanda (1), caida.picoBanda (1) },
+                                            { motor.m.caida.picoBanda (2), caida.picoBanda (2) },
+                                            { motor.m.caida.picoBanda (3), caida.picoBanda (3) } };
+                for (const auto& d : dados)
+                    ASSERT_EQ (d[0], d[1])
+                        << "width " << ancho << ", mode " << modo << ", sample " << i << ", value " << (&d - dados);
+                ++comparados;
+                menor = std::min (menor, caida.ganancias()[3]);
             }
-            i += b;
-            for (int k = 0; k < 4; ++k)
-                ASSERT_EQ (motor.m.gananciasBanda[k], caida.ganancias()[k])
-                    << "mode " << modo << ", band " << k << ", sample " << i;
-            ++comparados;
-            menor = std::min (menor, caida.ganancias()[3]);
+            EXPECT_GT (comparados, 100);
+            EXPECT_LT (menor, 0.5) << "mode " << modo << ": the bands must close between the hits";
         }
-        EXPECT_GT (comparados, 100);
-        EXPECT_LT (menor, 0.5) << "mode " << modo << ": the bands must close between the hits";
-    }
 }
