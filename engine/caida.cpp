@@ -23,7 +23,17 @@ namespace
     constexpr double kDebilDb = 6.0;               // dB under the strength mark where weak hits still reopen
     constexpr double kNunca = 1e12;                // samples, "long ago"
     constexpr int kPasosSinAncla = 1024;           // ratio steps between direct exponentials
+
+    bool hayAvx2() noexcept
+    {
+        __builtin_cpu_init(); // a Caida may be built before the library's own initialiser has run
+        return __builtin_cpu_supports ("avx2");
+    }
 } // namespace
+
+Caida::Caida() noexcept { usaRegistrosAnchos (true); }
+
+void Caida::usaRegistrosAnchos (bool si) noexcept { anchas = si && hayAvx2(); }
 
 void Caida::prepara (double fsNueva)
 {
@@ -232,7 +242,17 @@ void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
     // At the floor the decayed part is dropped, so that a REDUCTION of -120 dB ends in true silence.
     const double g = acumDb <= kSueloDb ? lineal : lineal + (1.0 - lineal) * caidaComun;
 
-    // Each band's target goes straight to its slew: a target array read back whole would wait on its scalar stores.
+    if (anchas)
+        bandasAnchas (g, j);
+    else
+        bandas (g);
+    primera = false;
+}
+
+// Band 0 follows the common decay g alone, as does a band whose row does not close it on its own; the others close
+// once they stop ringing. Each band's target goes straight to its slew.
+void Caida::bandas (double g) noexcept
+{
     sigueObjetivo (0, g);
     for (int k = 1; k < 4; ++k)
     {
@@ -269,7 +289,89 @@ void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
         graciaCalculada[k] = gracia;
         sigueObjetivo (k, extra > 0.0 ? g * cierre[k] : g);
     }
-    primera = false;
+}
+
+// bandas() four lanes at a time, one per band: every lane does what the plain per-band formulas do, in the same
+// order, so the gains are the same to the bit.
+__attribute__ ((target ("avx2"))) void Caida::bandasAnchas (double g, int j) noexcept
+{
+    typedef double V __attribute__ ((vector_size (32)));
+    typedef long long M __attribute__ ((vector_size (32))); // all ones where true
+#define VORKEL_LEE(v, p) __builtin_memcpy (&(v), (p), sizeof (V))
+#define VORKEL_ESCRIBE(p, v) __builtin_memcpy ((p), &(v), sizeof (V))
+    V pg, c, calculado, pasos, ci, razon, cc, gc, antes, ab;
+    VORKEL_LEE (pg, picoGolpe);
+    VORKEL_LEE (c, cuenta);
+    VORKEL_LEE (calculado, extraCalculado);
+    VORKEL_LEE (pasos, pasosCierre);
+    VORKEL_LEE (ci, cierre);
+    VORKEL_LEE (razon, razonCierre);
+    VORKEL_LEE (cc, cuentaCalculada);
+    VORKEL_LEE (gc, graciaCalculada);
+    VORKEL_LEE (antes, ganancia);
+    VORKEL_LEE (ab, abanico);
+    const V cero = {}, uno = cero + 1.0;
+    const V comun = cero + g, graciaV = cero + gracia, hondo = cero + profundidad;
+    const V p = { pico[0], picos[1][j], picos[2][j], picos[3][j] };
+    const M propia = (ab > 0.0) & M{ 0, -1, -1, -1 };
+
+    // A band still ringing near its hit peak within the window stays open; the others count toward closing.
+    const V mayorPico = pg < p ? p : pg; // std::max (pg, p)
+    pg = propia ? mayorPico : pg;
+    M suena = (pg > 0.0) & (p >= pg * razonBanda);
+    if (!(ventanaBanda > desdeFuerte))
+        suena = M{};
+    c = propia ? (suena ? cero : c + uno) : c;
+    const V sobre = c - graciaV;
+    const V sinTope = (cero < sobre ? sobre : cero) * paso2;          // std::max (0, sobre)
+    const V extra = (sinTope < hondo ? sinTope : hondo) * sangradoEf; // std::min (profundidad, sinTope)
+
+    // One more sample of a band that keeps closing, short of its depth, is a constant ratio; any other change takes
+    // the direct exponential.
+    const M cambia = propia & (extra != calculado);
+    const M unPaso = cambia & (c == cc + uno) & (graciaV == gc) & (calculado > 0.0) & (sinTope < hondo) &
+                     (pasos < (double)kPasosSinAncla);
+    ci = unPaso ? ci * razon : ci;
+    pasos = unPaso ? pasos + uno : pasos;
+    const M directo = cambia & ~unPaso;
+    if (directo[1] | directo[2] | directo[3])
+    {
+        double cierres[4], cuantos[4];
+        VORKEL_ESCRIBE (cierres, ci);
+        VORKEL_ESCRIBE (cuantos, pasos);
+        for (int k = 1; k < 4; ++k)
+            if (directo[k] != 0)
+            {
+                cierres[k] = std::exp (-abanico[k] * extra[k] * kNeperPorDb);
+                cuantos[k] = 0.0;
+            }
+        VORKEL_LEE (ci, cierres);
+        VORKEL_LEE (pasos, cuantos);
+    }
+    calculado = cambia ? extra : calculado;
+    cc = propia ? c : cc;
+    gc = propia ? graciaV : gc;
+    VORKEL_ESCRIBE (picoGolpe, pg);
+    VORKEL_ESCRIBE (cuenta, c);
+    VORKEL_ESCRIBE (extraCalculado, calculado);
+    VORKEL_ESCRIBE (pasosCierre, pasos);
+    VORKEL_ESCRIBE (cierre, ci);
+    VORKEL_ESCRIBE (cuentaCalculada, cc);
+    VORKEL_ESCRIBE (graciaCalculada, gc);
+
+    // The targets, and the gains one slew step toward them.
+    const V objetivo = (propia & (extra > 0.0)) ? comun * ci : comun;
+    const V d = objetivo - antes;
+    const V distancia = (V)((M)d & (M{} + 0x7fffffffffffffffLL)); // std::fabs (d)
+    M llega = distancia <= pendiente;
+    if (primera)
+        llega = M{} - 1;
+    const V paso = d > 0.0 ? cero + pendiente : cero - pendiente;
+    const V nueva = llega ? objetivo : antes + paso;
+    VORKEL_ESCRIBE (objetivos, objetivo);
+    VORKEL_ESCRIBE (ganancia, nueva);
+#undef VORKEL_LEE
+#undef VORKEL_ESCRIBE
 }
 
 } // namespace ad

@@ -17,6 +17,12 @@ public:
     static constexpr double kSueloDb = -300.0;    // dB, floor of the common decay
     static constexpr double kRefSueloDb = -120.0; // dB, floor of the strong-hit reference
 
+    Caida() noexcept;
+
+    // Four-lane registers for the band gains where the processor has them (the gains are the same to the bit); false
+    // forces the plain per-band loop.
+    void usaRegistrosAnchos (bool si) noexcept;
+
     // Stores the rate, sets the band filters, recomputes the constants from the last configuration, then rest.
     void prepara (double fs);
 
@@ -91,6 +97,11 @@ private:
     void recalcula() noexcept;
     // Band k's target, and its gain one slew step toward it.
     void sigueObjetivo (int k, double objetivo) noexcept;
+    // The four band gains from the common decay g: per band, or four lanes at once for the j-th measured sample.
+    void bandas (double g) noexcept;
+    void bandasAnchas (double g, int j) noexcept;
+
+    bool anchas = false; // bandasAnchas() for bandas()
 
     // Last configuration
     double reduccion = -40.0; // dB
@@ -148,7 +159,7 @@ private:
     double razonComun = 1.0;                        // linear per step
     double razonCierre[4] = { 1.0, 1.0, 1.0, 1.0 }; // linear per sample
     int pasosComun = 0;                             // ratio steps since the last direct exponential
-    int pasosCierre[4] = {};
+    double pasosCierre[4] = {};                     // counted in doubles, as the other per-band values
     double cuentaCalculada[4] = {}; // samples: cuenta and gracia when cierre was last brought up to date
     double graciaCalculada[4] = {};
 };

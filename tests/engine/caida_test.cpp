@@ -415,3 +415,62 @@ TEST (Caida, RatioStepsAgreeWithTheDirectExponentials)
             EXPECT_LT (peor, 1e-9) << modo << " at " << fs;
         }
 }
+
+TEST (Caida, TheFourLaneBandGainsAreThoseOfThePlainPerBandLoop)
+{
+    // Random settings in every drum mode, strong and weak hits of random level and spacing, a new configuration and
+    // a rest on the way: the band gains of the four-lane registers and of the plain per-band loop must be the same
+    // to the bit, with every target and every extra closing.
+    std::mt19937 gen (41);
+    std::uniform_real_distribution<double> u (0.0, 1.0);
+    const std::vector<double> golpe = tonos (0.02);
+    int cerrando = 0; // samples where some upper band closes deeper than the common decay
+    for (int caso = 0; caso < 12; ++caso)
+    {
+        const int modo = caso % 3 == 0 ? ad::Kick : caso % 3 == 1 ? ad::Snare : ad::Toms;
+        const double fs = caso % 2 == 0 ? 48000.0 : 96000.0;
+        const double reduccion = u (gen) < 0.3 ? -120.0 : -10.0 - 70.0 * u (gen);
+        const double sangrado = u (gen) < 0.2 ? 0.0 : u (gen);
+        Cadena planas (modo, reduccion, sangrado, 20.0 + 500.0 * u (gen), fs);
+        Cadena anchas (modo, reduccion, sangrado, planas.ajustes.largo, fs);
+        planas.caida.usaRegistrosAnchos (false);
+        anchas.caida.usaRegistrosAnchos (true);
+
+        const int n = static_cast<int> (2.5 * fs);
+        int siguiente = 0, fin = 0;
+        double nivel = 1.0;
+        for (int i = 0; i < n; ++i)
+        {
+            if (i == siguiente)
+            {
+                fin = i + static_cast<int> (golpe.size());
+                nivel = u (gen) < 0.5 ? 1.0 : lineal (-24.0 * u (gen)); // strong, or weaker by up to 24 dB
+                siguiente = i + static_cast<int> ((0.05 + 0.35 * u (gen)) * fs);
+            }
+            const double x = (i < fin ? nivel * golpe[static_cast<size_t> (i - (fin - golpe.size()))] : 0.0) +
+                             0.002 * (u (gen) - 0.5);
+            planas.paso (x);
+            anchas.paso (x);
+            bool mueve = false;
+            for (int k = 0; k < 4; ++k)
+            {
+                ASSERT_EQ (anchas.caida.ganancias()[k], planas.caida.ganancias()[k]) << caso << ", " << i << ", " << k;
+                ASSERT_EQ (anchas.caida.objetivo (k), planas.caida.objetivo (k)) << caso << ", " << i << ", " << k;
+                ASSERT_EQ (anchas.caida.extraDb (k), planas.caida.extraDb (k)) << caso << ", " << i << ", " << k;
+                mueve = mueve || anchas.caida.extraDb (k) != 0.0;
+            }
+            cerrando += mueve;
+            if (i == n / 2)
+                for (Cadena* c : { &planas, &anchas })
+                {
+                    c->ajustes.sangrado = 1.0 - sangrado;
+                    c->ajustes.largo *= 0.5;
+                    c->caida.configura (c->ajustes, modo);
+                }
+            if (i == 3 * n / 4 && caso % 4 == 0)
+                for (Cadena* c : { &planas, &anchas })
+                    c->caida.reposo();
+        }
+    }
+    EXPECT_GT (cerrando, 100000) << "the upper bands must close, not only open";
+}
