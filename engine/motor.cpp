@@ -703,11 +703,9 @@ void Motor::bloqueBateria (double* L, double* R, bool mono, int detectar, int n)
 {
     for (int i = 0; i < n; i = piezaFin)
     {
-        cargaPieza (i, n, L, R, mono, detectar);
+        // The piece's output goes straight into the block: its filters have read those samples already.
+        cargaPieza (i, n, L, R, mono, detectar, L + i, mono ? nullptr : R + i);
         const int cuantos = piezaFin - i;
-        std::copy_n (salidaPieza[0], cuantos, L + i);
-        if (!mono)
-            std::copy_n (salidaPieza[1], cuantos, R + i);
         escritura = (int)((escritura + (std::int64_t)cuantos) % largoAnillo);
     }
     // The peak after the pieces, where it runs in vector registers.
@@ -769,7 +767,7 @@ int Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool m
     return cuantos;
 }
 
-void Motor::cargaBandas (int cuantos, bool mono) noexcept
+void Motor::cargaBandas (int cuantos, bool mono, double* yL, double* yR) noexcept
 {
     // The piece's first sample reads the ring at escritura; the piece runs on from there, lookBandas samples back.
     const int ruta = procesarEfectivo;
@@ -804,18 +802,19 @@ void Motor::cargaBandas (int cuantos, bool mono) noexcept
     }
     const double* const g[4] = { gananciasPieza[0], gananciasPieza[1], gananciasPieza[2], gananciasPieza[3] };
     bandas.carga (0, a, cuantos);
-    bandas.mezclaTrozo (0, g, salidaPieza[0]);
+    bandas.mezclaTrozo (0, g, yL);
     if (ruta == Ruta::All && !mono)
     {
         bandas.carga (1, b, cuantos);
-        bandas.mezclaTrozo (1, g, salidaPieza[1]);
+        bandas.mezclaTrozo (1, g, yR);
     }
 }
 
-void Motor::cargaPieza (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept
+void Motor::cargaPieza (int i, int n, const double* L, const double* R, bool mono, int detectar, double* yL,
+                        double* yR) noexcept
 {
     const int cuantos = cargaGanancia (i, n, L, R, mono, detectar);
-    cargaBandas (cuantos, mono);
+    cargaBandas (cuantos, mono, yL, yR);
     piezaInicio = i;
     piezaFin = i + cuantos;
 }
@@ -1001,7 +1000,7 @@ void Motor::bloque (double* L, double* R, bool mono, const double* scL, const do
         else
         {
             if (i >= piezaFin)
-                cargaPieza (i, n, L, R, mono, detectar);
+                cargaPieza (i, n, L, R, mono, detectar, salidaPieza[0], salidaPieza[1]);
             const int j = i - piezaInicio;
             PL = salidaPieza[0][j];
             PR = ruta == Ruta::All && !mono ? salidaPieza[1][j] : 0.0;

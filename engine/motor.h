@@ -112,9 +112,11 @@ private:
     void configuraBateria() noexcept;
     int indiceAnillo (int retardo) const noexcept;
     // A drum-mode piece from block sample i: the hit detector's and the decay's filters, then the hits and band
-    // gains (cargaGanancia() returns how many samples), then the splitter's output for the same samples.
-    void cargaPieza (int i, int n, const double* L, const double* R, bool mono, int detectar) noexcept;
-    void cargaBandas (int cuantos, bool mono) noexcept;
+    // gains (cargaGanancia() returns how many samples), then the splitter's output for the same samples into yL
+    // and, for a stereo track, yR (salidaPieza, unless the caller takes it straight).
+    void cargaPieza (int i, int n, const double* L, const double* R, bool mono, int detectar, double* yL,
+                     double* yR) noexcept;
+    void cargaBandas (int cuantos, bool mono, double* yL, double* yR) noexcept;
     void bloqueGeneral (double* L, double* R, bool mono, int detectar, int n) noexcept;
     struct PasoGeneral; // bloqueGeneral's work on one sample
     void bloqueBateria (double* L, double* R, bool mono, int detectar, int n) noexcept;
