@@ -131,7 +131,7 @@ bool Caida::cerrada() const noexcept
 void Caida::paso (double muestra, bool golpe, double nivelDb, double umbralEf) noexcept
 {
     filtra (&muestra, 1);
-    decae (0, golpe, nivelDb, umbralEf);
+    decaeTrozo (1, &golpe, &nivelDb, umbralEf, nullptr);
 }
 
 Caida::Medida Caida::medida() noexcept
@@ -167,11 +167,25 @@ inline void Caida::sigueObjetivo (int k, double objetivo) noexcept
         ganancia[k] += d > 0.0 ? pendiente : -pendiente;
 }
 
-void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
+void Caida::decaeTrozo (int n, const bool* golpes, const double* nivelesDb, double umbralEf,
+                        double* const* salida) noexcept
 {
+    if (n <= 0)
+        return;
+    for (int j = 0; j < n; ++j)
+        decaeComun (j, golpes[j], nivelesDb[j], umbralEf);
+    if (anchas)
+        bandasAnchas (n, salida);
+    else
+        bandas (n, salida);
     for (int k = 1; k < 4; ++k)
-        pico[k] = picos[k][j];
+        pico[k] = picos[k][n - 1];
+    primera = false;
+}
 
+void Caida::decaeComun (int j, bool golpe, double nivelDb, double umbralEf) noexcept
+{
+    trozoEvento[j] = kNinguno;
     if (golpe)
     {
         fuerte = false;
@@ -197,18 +211,13 @@ void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
             {
                 fuerte = true;
                 desdeFuerte = 0.0;
-                for (int k = 1; k < 4; ++k)
-                {
-                    cuenta[k] = 0.0;
-                    picoGolpe[k] = pico[k];
-                }
+                trozoEvento[j] = kFuerte;
             }
             else if (golpeDb > marca - kDebilDb)
             {
                 // A weak hit reopens the upper bands in proportion to how close it came to the mark.
-                const double reabre = gracia + (1.0 - (golpeDb - (marca - kDebilDb)) / kDebilDb) * profundidad / paso2;
-                for (int k = 1; k < 4; ++k)
-                    cuenta[k] = std::min (cuenta[k], reabre);
+                trozoEvento[j] = kDebil;
+                trozoReabre[j] = gracia + (1.0 - (golpeDb - (marca - kDebilDb)) / kDebilDb) * profundidad / paso2;
             }
         }
         if (fuerte)
@@ -240,66 +249,83 @@ void Caida::decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept
         acumCalculado = acumDb;
     }
     // At the floor the decayed part is dropped, so that a REDUCTION of -120 dB ends in true silence.
-    const double g = acumDb <= kSueloDb ? lineal : lineal + (1.0 - lineal) * caidaComun;
-
-    if (anchas)
-        bandasAnchas (g, j);
-    else
-        bandas (g);
-    primera = false;
+    trozoG[j] = acumDb <= kSueloDb ? lineal : lineal + (1.0 - lineal) * caidaComun;
+    trozoGracia[j] = gracia;
+    trozoVentana[j] = ventanaBanda > desdeFuerte;
 }
 
-// Band 0 follows the common decay g alone, as does a band whose row does not close it on its own; the others close
-// once they stop ringing. Each band's target goes straight to its slew.
-void Caida::bandas (double g) noexcept
+// Per sample of the piece: a hit's event on the upper bands, then band 0 follows the common decay alone, as does a
+// band whose row does not close it on its own; the others close once they stop ringing. Each band's target goes
+// straight to its slew.
+void Caida::bandas (int n, double* const* salida) noexcept
 {
-    sigueObjetivo (0, g);
-    for (int k = 1; k < 4; ++k)
+    for (int j = 0; j < n; ++j)
     {
-        if (abanico[k] <= 0.0)
-        {
-            sigueObjetivo (k, g);
-            continue;
-        }
-        picoGolpe[k] = std::max (picoGolpe[k], pico[k]);
-        if (ventanaBanda > desdeFuerte && picoGolpe[k] > 0.0 && pico[k] >= picoGolpe[k] * razonBanda)
-            cuenta[k] = 0.0;
-        else
-            cuenta[k] += 1.0;
-        const double sinTope = std::max (0.0, cuenta[k] - gracia) * paso2;
-        const double extra = std::min (profundidad, sinTope) * sangradoEf;
-        if (extra != extraCalculado[k])
-        {
-            // One more sample of a band that keeps closing, short of its depth, is a constant ratio too.
-            const bool unPaso = cuenta[k] == cuentaCalculada[k] + 1.0 && gracia == graciaCalculada[k] &&
-                                extraCalculado[k] > 0.0 && sinTope < profundidad && pasosCierre[k] < kPasosSinAncla;
-            if (unPaso)
+        if (trozoEvento[j] == kFuerte)
+            for (int k = 1; k < 4; ++k)
             {
-                cierre[k] *= razonCierre[k];
-                ++pasosCierre[k];
+                cuenta[k] = 0.0;
+                picoGolpe[k] = picos[k][j];
             }
+        else if (trozoEvento[j] == kDebil)
+            for (int k = 1; k < 4; ++k)
+                cuenta[k] = std::min (cuenta[k], trozoReabre[j]);
+
+        const double g = trozoG[j];
+        const double graciaAqui = trozoGracia[j];
+        sigueObjetivo (0, g);
+        for (int k = 1; k < 4; ++k)
+        {
+            if (abanico[k] <= 0.0)
+            {
+                sigueObjetivo (k, g);
+                continue;
+            }
+            const double p = picos[k][j];
+            picoGolpe[k] = std::max (picoGolpe[k], p);
+            if (trozoVentana[j] && picoGolpe[k] > 0.0 && p >= picoGolpe[k] * razonBanda)
+                cuenta[k] = 0.0;
             else
+                cuenta[k] += 1.0;
+            const double sinTope = std::max (0.0, cuenta[k] - graciaAqui) * paso2;
+            const double extra = std::min (profundidad, sinTope) * sangradoEf;
+            if (extra != extraCalculado[k])
             {
-                cierre[k] = std::exp (-abanico[k] * extra * kNeperPorDb);
-                pasosCierre[k] = 0;
+                // One more sample of a band that keeps closing, short of its depth, is a constant ratio too.
+                const bool unPaso = cuenta[k] == cuentaCalculada[k] + 1.0 && graciaAqui == graciaCalculada[k] &&
+                                    extraCalculado[k] > 0.0 && sinTope < profundidad && pasosCierre[k] < kPasosSinAncla;
+                if (unPaso)
+                {
+                    cierre[k] *= razonCierre[k];
+                    ++pasosCierre[k];
+                }
+                else
+                {
+                    cierre[k] = std::exp (-abanico[k] * extra * kNeperPorDb);
+                    pasosCierre[k] = 0;
+                }
+                extraCalculado[k] = extra;
             }
-            extraCalculado[k] = extra;
+            cuentaCalculada[k] = cuenta[k];
+            graciaCalculada[k] = graciaAqui;
+            sigueObjetivo (k, extra > 0.0 ? g * cierre[k] : g);
         }
-        cuentaCalculada[k] = cuenta[k];
-        graciaCalculada[k] = gracia;
-        sigueObjetivo (k, extra > 0.0 ? g * cierre[k] : g);
+        primera = false;
+        if (salida != nullptr)
+            for (int k = 0; k < 4; ++k)
+                salida[k][j] = ganancia[k];
     }
 }
 
-// bandas() four lanes at a time, one per band: every lane does what the plain per-band formulas do, in the same
-// order, so the gains are the same to the bit.
-__attribute__ ((target ("avx2"))) void Caida::bandasAnchas (double g, int j) noexcept
+// bandas() four lanes at a time, one per band, with the bands' state in registers through the piece: every lane
+// does what the plain per-band formulas do, in the same order, so the gains are the same to the bit.
+__attribute__ ((target ("avx2"))) void Caida::bandasAnchas (int n, double* const* salida) noexcept
 {
     typedef double V __attribute__ ((vector_size (32)));
     typedef long long M __attribute__ ((vector_size (32))); // all ones where true
 #define VORKEL_LEE(v, p) __builtin_memcpy (&(v), (p), sizeof (V))
 #define VORKEL_ESCRIBE(p, v) __builtin_memcpy ((p), &(v), sizeof (V))
-    V pg, c, calculado, pasos, ci, razon, cc, gc, antes, ab;
+    V pg, c, calculado, pasos, ci, razon, cc, gc, gan, obj, ab;
     VORKEL_LEE (pg, picoGolpe);
     VORKEL_LEE (c, cuenta);
     VORKEL_LEE (calculado, extraCalculado);
@@ -308,49 +334,83 @@ __attribute__ ((target ("avx2"))) void Caida::bandasAnchas (double g, int j) noe
     VORKEL_LEE (razon, razonCierre);
     VORKEL_LEE (cc, cuentaCalculada);
     VORKEL_LEE (gc, graciaCalculada);
-    VORKEL_LEE (antes, ganancia);
+    VORKEL_LEE (gan, ganancia);
+    VORKEL_LEE (obj, objetivos);
     VORKEL_LEE (ab, abanico);
-    const V cero = {}, uno = cero + 1.0;
-    const V comun = cero + g, graciaV = cero + gracia, hondo = cero + profundidad;
-    const V p = { pico[0], picos[1][j], picos[2][j], picos[3][j] };
-    const M propia = (ab > 0.0) & M{ 0, -1, -1, -1 };
+    const V cero = {}, uno = cero + 1.0, hondo = cero + profundidad;
+    const M altas = { 0, -1, -1, -1 };
+    const M propia = (ab > 0.0) & altas;
+    const double pico0 = pico[0];
+    bool enPrimera = primera;
 
-    // A band still ringing near its hit peak within the window stays open; the others count toward closing.
-    const V mayorPico = pg < p ? p : pg; // std::max (pg, p)
-    pg = propia ? mayorPico : pg;
-    M suena = (pg > 0.0) & (p >= pg * razonBanda);
-    if (!(ventanaBanda > desdeFuerte))
-        suena = M{};
-    c = propia ? (suena ? cero : c + uno) : c;
-    const V sobre = c - graciaV;
-    const V sinTope = (cero < sobre ? sobre : cero) * paso2;          // std::max (0, sobre)
-    const V extra = (sinTope < hondo ? sinTope : hondo) * sangradoEf; // std::min (profundidad, sinTope)
-
-    // One more sample of a band that keeps closing, short of its depth, is a constant ratio; any other change takes
-    // the direct exponential.
-    const M cambia = propia & (extra != calculado);
-    const M unPaso = cambia & (c == cc + uno) & (graciaV == gc) & (calculado > 0.0) & (sinTope < hondo) &
-                     (pasos < (double)kPasosSinAncla);
-    ci = unPaso ? ci * razon : ci;
-    pasos = unPaso ? pasos + uno : pasos;
-    const M directo = cambia & ~unPaso;
-    if (directo[1] | directo[2] | directo[3])
+    for (int j = 0; j < n; ++j)
     {
-        double cierres[4], cuantos[4];
-        VORKEL_ESCRIBE (cierres, ci);
-        VORKEL_ESCRIBE (cuantos, pasos);
-        for (int k = 1; k < 4; ++k)
-            if (directo[k] != 0)
-            {
-                cierres[k] = std::exp (-abanico[k] * extra[k] * kNeperPorDb);
-                cuantos[k] = 0.0;
-            }
-        VORKEL_LEE (ci, cierres);
-        VORKEL_LEE (pasos, cuantos);
+        const V p = { pico0, picos[1][j], picos[2][j], picos[3][j] };
+        if (trozoEvento[j] == kFuerte)
+        {
+            c = altas ? cero : c;
+            pg = altas ? p : pg;
+        }
+        else if (trozoEvento[j] == kDebil)
+        {
+            const V reabre = cero + trozoReabre[j];
+            const V menor = reabre < c ? reabre : c; // std::min (cuenta, reabre)
+            c = altas ? menor : c;
+        }
+        const V comun = cero + trozoG[j], graciaV = cero + trozoGracia[j];
+
+        // A band still ringing near its hit peak within the window stays open; the others count toward closing.
+        const V mayorPico = pg < p ? p : pg; // std::max (pg, p)
+        pg = propia ? mayorPico : pg;
+        M suena = (pg > 0.0) & (p >= pg * razonBanda);
+        if (!trozoVentana[j])
+            suena = M{};
+        c = propia ? (suena ? cero : c + uno) : c;
+        const V sobre = c - graciaV;
+        const V sinTope = (cero < sobre ? sobre : cero) * paso2;          // std::max (0, sobre)
+        const V extra = (sinTope < hondo ? sinTope : hondo) * sangradoEf; // std::min (profundidad, sinTope)
+
+        // One more sample of a band that keeps closing, short of its depth, is a constant ratio; any other change
+        // takes the direct exponential.
+        const M cambia = propia & (extra != calculado);
+        const M unPaso = cambia & (c == cc + uno) & (graciaV == gc) & (calculado > 0.0) & (sinTope < hondo) &
+                         (pasos < (double)kPasosSinAncla);
+        ci = unPaso ? ci * razon : ci;
+        pasos = unPaso ? pasos + uno : pasos;
+        const M directo = cambia & ~unPaso;
+        if (__builtin_ia32_movmskpd256 ((V)directo) != 0)
+        {
+            double cierres[4], cuantos[4];
+            VORKEL_ESCRIBE (cierres, ci);
+            VORKEL_ESCRIBE (cuantos, pasos);
+            for (int k = 1; k < 4; ++k)
+                if (directo[k] != 0)
+                {
+                    cierres[k] = std::exp (-abanico[k] * extra[k] * kNeperPorDb);
+                    cuantos[k] = 0.0;
+                }
+            VORKEL_LEE (ci, cierres);
+            VORKEL_LEE (pasos, cuantos);
+        }
+        calculado = cambia ? extra : calculado;
+        cc = propia ? c : cc;
+        gc = propia ? graciaV : gc;
+
+        // The targets, and the gains one slew step toward them.
+        obj = (propia & (extra > 0.0)) ? comun * ci : comun;
+        const V d = obj - gan;
+        const V distancia = (V)((M)d & (M{} + 0x7fffffffffffffffLL)); // std::fabs (d)
+        M llega = distancia <= pendiente;
+        if (enPrimera)
+            llega = M{} - 1;
+        enPrimera = false;
+        const V paso = d > 0.0 ? cero + pendiente : cero - pendiente;
+        gan = llega ? obj : gan + paso;
+        if (salida != nullptr)
+            for (int k = 0; k < 4; ++k)
+                salida[k][j] = gan[k];
     }
-    calculado = cambia ? extra : calculado;
-    cc = propia ? c : cc;
-    gc = propia ? graciaV : gc;
+
     VORKEL_ESCRIBE (picoGolpe, pg);
     VORKEL_ESCRIBE (cuenta, c);
     VORKEL_ESCRIBE (extraCalculado, calculado);
@@ -358,18 +418,8 @@ __attribute__ ((target ("avx2"))) void Caida::bandasAnchas (double g, int j) noe
     VORKEL_ESCRIBE (cierre, ci);
     VORKEL_ESCRIBE (cuentaCalculada, cc);
     VORKEL_ESCRIBE (graciaCalculada, gc);
-
-    // The targets, and the gains one slew step toward them.
-    const V objetivo = (propia & (extra > 0.0)) ? comun * ci : comun;
-    const V d = objetivo - antes;
-    const V distancia = (V)((M)d & (M{} + 0x7fffffffffffffffLL)); // std::fabs (d)
-    M llega = distancia <= pendiente;
-    if (primera)
-        llega = M{} - 1;
-    const V paso = d > 0.0 ? cero + pendiente : cero - pendiente;
-    const V nueva = llega ? objetivo : antes + paso;
-    VORKEL_ESCRIBE (objetivos, objetivo);
-    VORKEL_ESCRIBE (ganancia, nueva);
+    VORKEL_ESCRIBE (objetivos, obj);
+    VORKEL_ESCRIBE (ganancia, gan);
 #undef VORKEL_LEE
 #undef VORKEL_ESCRIBE
 }

@@ -37,7 +37,7 @@ public:
     void paso (double muestra, bool golpe, double nivelDb, double umbralEf) noexcept;
 
     // The same in two halves: filtra() measures the band energies of up to kTrozo samples at once (they depend
-    // on nothing else), then decae (j, ...) runs the rest for the j-th.
+    // on nothing else), then decaeTrozo() runs the rest for them.
     void filtra (const double* muestras, int n) noexcept;
 
     // filtra() one sample at a time, as a value: a caller's loop keeps it in registers and may run other filters
@@ -78,7 +78,10 @@ public:
     Medida medida() noexcept;
     void guarda (const Medida& m) noexcept;
 
-    void decae (int j, bool golpe, double nivelDb, double umbralEf) noexcept;
+    // The rest for the n samples filtra() measured: golpes[j] and nivelesDb[j] from the hit detector for the j-th;
+    // salida[b][j], unless salida is null, gets band b's gain after it.
+    void decaeTrozo (int n, const bool* golpes, const double* nivelesDb, double umbralEf,
+                     double* const* salida) noexcept;
 
     const double* ganancias() const noexcept { return ganancia; } // linear, lows to highs
     bool cerrada() const noexcept;
@@ -97,9 +100,12 @@ private:
     void recalcula() noexcept;
     // Band k's target, and its gain one slew step toward it.
     void sigueObjetivo (int k, double objetivo) noexcept;
-    // The four band gains from the common decay g: per band, or four lanes at once for the j-th measured sample.
-    void bandas (double g) noexcept;
-    void bandasAnchas (double g, int j) noexcept;
+    // The common decay and the hit's strength for the j-th sample of a piece; what the bands need of it goes into
+    // the trozo arrays.
+    void decaeComun (int j, bool golpe, double nivelDb, double umbralEf) noexcept;
+    // Then the four band gains over the piece: band by band, or four lanes at once.
+    void bandas (int n, double* const* salida) noexcept;
+    void bandasAnchas (int n, double* const* salida) noexcept;
 
     bool anchas = false; // bandasAnchas() for bandas()
 
@@ -162,5 +168,18 @@ private:
     double pasosCierre[4] = {};                     // counted in doubles, as the other per-band values
     double cuentaCalculada[4] = {}; // samples: cuenta and gracia when cierre was last brought up to date
     double graciaCalculada[4] = {};
+
+    // Per sample of the piece, from decaeComun() to the bands
+    enum : unsigned char
+    {
+        kNinguno, // no hit's strength decided
+        kFuerte,  // a strong hit: the upper bands start counting again from their peaks now
+        kDebil    // a weak hit: they reopen to trozoReabre
+    };
+    unsigned char trozoEvento[kTrozo] = {};
+    double trozoReabre[kTrozo] = {}; // samples
+    double trozoG[kTrozo] = {};      // linear, the common decay
+    double trozoGracia[kTrozo] = {}; // samples
+    bool trozoVentana[kTrozo] = {};  // within the window after a strong hit
 };
 } // namespace ad

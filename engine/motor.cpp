@@ -752,17 +752,18 @@ int Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool m
     caida.guarda (mc);
 
     // Hits and band gains for the whole piece: nothing else in the block loop feeds them.
+    bool golpes[Golpe::kTrozo];
+    double niveles[Golpe::kTrozo];
     double nivelMax = detectorDbMax;
     for (int j = 0; j < cuantos; ++j)
     {
-        const bool hit = golpe.decide (j);
-        caida.decae (j, hit, golpe.nivelDb(), golpe.umbralEf());
-        nivelMax = std::max (nivelMax, golpe.nivelDb());
-        const double* g = caida.ganancias();
-        for (int k = 0; k < 4; ++k)
-            gananciasPieza[k][j] = g[k];
+        golpes[j] = golpe.decide (j);
+        niveles[j] = golpe.nivelDb();
+        nivelMax = std::max (nivelMax, niveles[j]);
     }
     detectorDbMax = nivelMax;
+    double* const salida[4] = { gananciasPieza[0], gananciasPieza[1], gananciasPieza[2], gananciasPieza[3] };
+    caida.decaeTrozo (cuantos, golpes, niveles, golpe.umbralEf(), salida);
     std::copy_n (caida.ganancias(), 4, gananciasBanda);
     return cuantos;
 }

@@ -416,29 +416,50 @@ TEST (Caida, RatioStepsAgreeWithTheDirectExponentials)
         }
 }
 
-TEST (Caida, TheFourLaneBandGainsAreThoseOfThePlainPerBandLoop)
+TEST (Caida, PiecesGiveTheGainsOfOneSampleAtATimeInBothRegisterWidths)
 {
     // Random settings in every drum mode, strong and weak hits of random level and spacing, a new configuration and
-    // a rest on the way: the band gains of the four-lane registers and of the plain per-band loop must be the same
-    // to the bit, with every target and every extra closing.
+    // a rest on the way. The decay fed pieces of random length, as the engine feeds it, with the four-lane
+    // registers and with the plain per-band loop, must give every sample's band gains of the plain decay fed one
+    // sample at a time, to the bit, and the same targets and extra closings at every piece's end.
     std::mt19937 gen (41);
     std::uniform_real_distribution<double> u (0.0, 1.0);
+    std::uniform_int_distribution<int> largos (1, ad::Caida::kTrozo);
     const std::vector<double> golpe = tonos (0.02);
-    int cerrando = 0; // samples where some upper band closes deeper than the common decay
+
+    struct PorTrozos
+    {
+        ad::Caida caida;
+        double g[4][ad::Caida::kTrozo] = {};
+    };
+    struct Muestra
+    {
+        double x, nivel;
+        bool hit;
+        std::array<double, 4> g; // one sample at a time
+    };
+
+    long cerrando = 0; // samples where some upper band closes deeper than the common decay
     for (int caso = 0; caso < 12; ++caso)
     {
         const int modo = caso % 3 == 0 ? ad::Kick : caso % 3 == 1 ? ad::Snare : ad::Toms;
         const double fs = caso % 2 == 0 ? 48000.0 : 96000.0;
         const double reduccion = u (gen) < 0.3 ? -120.0 : -10.0 - 70.0 * u (gen);
         const double sangrado = u (gen) < 0.2 ? 0.0 : u (gen);
-        Cadena planas (modo, reduccion, sangrado, 20.0 + 500.0 * u (gen), fs);
-        Cadena anchas (modo, reduccion, sangrado, planas.ajustes.largo, fs);
-        planas.caida.usaRegistrosAnchos (false);
-        anchas.caida.usaRegistrosAnchos (true);
+        Cadena una (modo, reduccion, sangrado, 20.0 + 500.0 * u (gen), fs);
+        una.caida.usaRegistrosAnchos (false);
+        PorTrozos trozos[2];
+        for (int ancho = 0; ancho < 2; ++ancho)
+        {
+            trozos[ancho].caida.usaRegistrosAnchos (ancho == 1);
+            trozos[ancho].caida.prepara (fs);
+            trozos[ancho].caida.configura (una.ajustes, modo);
+        }
 
         const int n = static_cast<int> (2.5 * fs);
-        int siguiente = 0, fin = 0;
+        int siguiente = 0, fin = 0, largo = largos (gen);
         double nivel = 1.0;
+        std::vector<Muestra> pieza;
         for (int i = 0; i < n; ++i)
         {
             if (i == siguiente)
@@ -447,29 +468,58 @@ TEST (Caida, TheFourLaneBandGainsAreThoseOfThePlainPerBandLoop)
                 nivel = u (gen) < 0.5 ? 1.0 : lineal (-24.0 * u (gen)); // strong, or weaker by up to 24 dB
                 siguiente = i + static_cast<int> ((0.05 + 0.35 * u (gen)) * fs);
             }
-            const double x = (i < fin ? nivel * golpe[static_cast<size_t> (i - (fin - golpe.size()))] : 0.0) +
-                             0.002 * (u (gen) - 0.5);
-            planas.paso (x);
-            anchas.paso (x);
-            bool mueve = false;
-            for (int k = 0; k < 4; ++k)
+            Muestra m;
+            m.x = (i < fin ? nivel * golpe[static_cast<size_t> (i - (fin - golpe.size()))] : 0.0) +
+                  0.002 * (u (gen) - 0.5);
+            m.hit = una.paso (m.x);
+            m.nivel = una.golpe.nivelDb();
+            m.g = una.g();
+            pieza.push_back (m);
+
+            const bool cambio = i == n / 2, reposo = i == 3 * n / 4 && caso % 4 == 0;
+            if (static_cast<int> (pieza.size()) == largo || cambio || reposo || i == n - 1)
             {
-                ASSERT_EQ (anchas.caida.ganancias()[k], planas.caida.ganancias()[k]) << caso << ", " << i << ", " << k;
-                ASSERT_EQ (anchas.caida.objetivo (k), planas.caida.objetivo (k)) << caso << ", " << i << ", " << k;
-                ASSERT_EQ (anchas.caida.extraDb (k), planas.caida.extraDb (k)) << caso << ", " << i << ", " << k;
-                mueve = mueve || anchas.caida.extraDb (k) != 0.0;
-            }
-            cerrando += mueve;
-            if (i == n / 2)
-                for (Cadena* c : { &planas, &anchas })
+                const int cuantos = static_cast<int> (pieza.size());
+                double xs[ad::Caida::kTrozo], niveles[ad::Caida::kTrozo];
+                bool hits[ad::Caida::kTrozo];
+                for (int j = 0; j < cuantos; ++j)
                 {
-                    c->ajustes.sangrado = 1.0 - sangrado;
-                    c->ajustes.largo *= 0.5;
-                    c->caida.configura (c->ajustes, modo);
+                    xs[j] = pieza[static_cast<size_t> (j)].x;
+                    niveles[j] = pieza[static_cast<size_t> (j)].nivel;
+                    hits[j] = pieza[static_cast<size_t> (j)].hit;
                 }
-            if (i == 3 * n / 4 && caso % 4 == 0)
-                for (Cadena* c : { &planas, &anchas })
-                    c->caida.reposo();
+                for (int ancho = 0; ancho < 2; ++ancho)
+                {
+                    PorTrozos& t = trozos[ancho];
+                    double* const salida[4] = { t.g[0], t.g[1], t.g[2], t.g[3] };
+                    t.caida.filtra (xs, cuantos);
+                    t.caida.decaeTrozo (cuantos, hits, niveles, una.golpe.umbralEf(), salida);
+                    for (int j = 0; j < cuantos; ++j)
+                        for (int k = 0; k < 4; ++k)
+                            ASSERT_EQ (t.g[k][j], pieza[static_cast<size_t> (j)].g[static_cast<size_t> (k)])
+                                << "case " << caso << ", width " << ancho << ", sample " << i - cuantos + 1 + j
+                                << ", band " << k;
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        ASSERT_EQ (t.caida.objetivo (k), una.caida.objetivo (k)) << caso << ", " << i << ", " << k;
+                        ASSERT_EQ (t.caida.extraDb (k), una.caida.extraDb (k)) << caso << ", " << i << ", " << k;
+                    }
+                }
+                for (const Muestra& v : pieza)
+                    cerrando += v.g[3] < v.g[0];
+                pieza.clear();
+                largo = largos (gen);
+            }
+            if (cambio)
+            {
+                una.ajustes.sangrado = 1.0 - sangrado;
+                una.ajustes.largo *= 0.5;
+                for (ad::Caida* c : { &una.caida, &trozos[0].caida, &trozos[1].caida })
+                    c->configura (una.ajustes, modo);
+            }
+            if (reposo)
+                for (ad::Caida* c : { &una.caida, &trozos[0].caida, &trozos[1].caida })
+                    c->reposo();
         }
     }
     EXPECT_GT (cerrando, 100000) << "the upper bands must close, not only open";
