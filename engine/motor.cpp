@@ -771,42 +771,52 @@ int Motor::cargaGanancia (int i, int n, const double* L, const double* R, bool m
 void Motor::cargaBandas (int cuantos, bool mono, double* yL, double* yR) noexcept
 {
     // The piece's first sample reads the ring at escritura; the piece runs on from there, lookBandas samples back.
+    // A stereo track's piece goes to the splitter straight from the rings unless it wraps round them; otherwise it
+    // is routed into entradaBandas, a run of the ring at a time.
     const int ruta = procesarEfectivo;
-    double* a = entradaBandas[0].data();
-    double* b = entradaBandas[1].data();
-    int k = indiceAnillo (lookBandas);
-    for (int j = 0; j < cuantos; ++j)
+    const int inicio = indiceAnillo (lookBandas);
+    const double* xL = anilloL.data() + inicio;
+    const double* xR = anilloR.data() + inicio;
+    if (ruta != Ruta::All || inicio + cuantos > largoAnillo)
     {
-        const double l = anilloL[(size_t)k];
-        const double r = anilloR[(size_t)k];
-        switch (ruta)
+        double* a = entradaBandas[0].data();
+        double* b = entradaBandas[1].data();
+        for (int hecho = 0, k = inicio; hecho < cuantos; hecho += largoAnillo - k, k = 0)
         {
-            case Ruta::All:
-                a[j] = l;
-                b[j] = r;
-                break;
-            case Ruta::L:
-                a[j] = l;
-                break;
-            case Ruta::R:
-                a[j] = r;
-                break;
-            case Ruta::Mid:
-                a[j] = (l + r) * 0.5;
-                break;
-            default:
-                a[j] = (l - r) * 0.5;
-                break;
+            const int m = std::min (cuantos - hecho, largoAnillo - k);
+            const double* l = anilloL.data() + k;
+            const double* r = anilloR.data() + k;
+            switch (ruta)
+            {
+                case Ruta::All:
+                    std::copy_n (l, m, a + hecho);
+                    std::copy_n (r, m, b + hecho);
+                    break;
+                case Ruta::L:
+                    std::copy_n (l, m, a + hecho);
+                    break;
+                case Ruta::R:
+                    std::copy_n (r, m, a + hecho);
+                    break;
+                case Ruta::Mid:
+                    for (int j = 0; j < m; ++j)
+                        a[hecho + j] = (l[j] + r[j]) * 0.5;
+                    break;
+                default:
+                    for (int j = 0; j < m; ++j)
+                        a[hecho + j] = (l[j] - r[j]) * 0.5;
+                    break;
+            }
         }
-        if (++k == largoAnillo)
-            k = 0;
+        xL = a;
+        xR = b;
     }
     const double* const g[4] = { gananciasPieza[0], gananciasPieza[1], gananciasPieza[2], gananciasPieza[3] };
-    bandas.carga (0, a, cuantos);
+    bandas.carga (0, xL, cuantos);
     bandas.mezclaTrozo (0, g, yL);
     if (ruta == Ruta::All && !mono)
     {
-        bandas.carga (1, b, cuantos);
+        bandas.carga (1, xR, cuantos);
         bandas.mezclaTrozo (1, g, yR);
     }
 }
