@@ -323,6 +323,8 @@ __attribute__ ((target ("avx2"))) void Caida::bandasAnchas (int n, double* const
 {
     typedef double V __attribute__ ((vector_size (32)));
     typedef long long M __attribute__ ((vector_size (32))); // all ones where true
+    // Macros rather than functions: a function taking or giving these registers by value would change the calling
+    // convention wherever AVX is off.
 #define VORKEL_LEE(v, p) __builtin_memcpy (&(v), (p), sizeof (V))
 #define VORKEL_ESCRIBE(p, v) __builtin_memcpy ((p), &(v), sizeof (V))
     V pg, c, calculado, pasos, ci, razon, cc, gc, gan, obj, ab;

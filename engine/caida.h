@@ -94,7 +94,10 @@ public:
     double extraDb (int k) const noexcept { return extraCalculado[k]; } // dB, extra closing of band k
     double objetivo (int k) const noexcept { return objetivos[k]; }     // linear, band k's gain before the slew
     double referenciaDb() const noexcept { return refDb; }
-    double picoBanda (int k) const noexcept { return pico[k]; } // linear, upper band k's peak, at the last decae()
+    double picoBanda (int k) const noexcept
+    {
+        return pico[k];
+    } // linear, upper band k's peak, at the last sample decayed
 
 private:
     void recalcula() noexcept;

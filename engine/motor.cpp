@@ -781,9 +781,9 @@ void Motor::cargaBandas (int cuantos, bool mono, double* yL, double* yR) noexcep
     {
         double* a = entradaBandas[0].data();
         double* b = entradaBandas[1].data();
-        for (int hecho = 0, k = inicio; hecho < cuantos; hecho += largoAnillo - k, k = 0)
+        for (int hecho = 0, k = inicio, m = 0; hecho < cuantos; hecho += m, k = 0)
         {
-            const int m = std::min (cuantos - hecho, largoAnillo - k);
+            m = std::min (cuantos - hecho, largoAnillo - k);
             const double* l = anilloL.data() + k;
             const double* r = anilloR.data() + k;
             switch (ruta)
