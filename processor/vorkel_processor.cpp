@@ -36,18 +36,38 @@ bool tieneSonido (const T* x, int n) noexcept
 }
 
 // Exact zeros of either sign only: anything else, non-finite values too, takes the full path. The bits are or-ed
-// together without an early exit, so the loop runs in vector registers, the widest the processor has: in long
-// silence this test is most of a block's work.
+// together without an early exit, into four registers that do not wait on one another, the widest the processor
+// has: in long silence this test is most of our work on a block.
 template <typename T>
-inline bool sonCerosEn (const T* x, int n) noexcept
+inline __attribute__ ((always_inline)) bool sonCerosEn (const T* x, int n) noexcept
 {
     using Bits = std::conditional_t<sizeof (T) == 8, std::uint64_t, std::uint32_t>;
-    Bits todos = 0;
-    for (int i = 0; i < n; ++i)
+    typedef Bits Registro __attribute__ ((vector_size (32)));
+    constexpr int kPorRegistro = (int)(sizeof (Registro) / sizeof (T));
+    Registro a = {}, b = {}, c = {}, d = {};
+    int i = 0;
+    for (; i + 4 * kPorRegistro <= n; i += 4 * kPorRegistro)
     {
-        Bits b;
-        std::memcpy (&b, x + i, sizeof b);
-        todos |= b;
+        // Into named registers: an array would stay in memory.
+        Registro ra, rb, rc, rd;
+        std::memcpy (&ra, x + i, sizeof ra);
+        std::memcpy (&rb, x + i + kPorRegistro, sizeof rb);
+        std::memcpy (&rc, x + i + 2 * kPorRegistro, sizeof rc);
+        std::memcpy (&rd, x + i + 3 * kPorRegistro, sizeof rd);
+        a |= ra;
+        b |= rb;
+        c |= rc;
+        d |= rd;
+    }
+    const Registro juntos = (a | b) | (c | d);
+    Bits todos = 0;
+    for (int k = 0; k < kPorRegistro; ++k)
+        todos |= juntos[k];
+    for (; i < n; ++i)
+    {
+        Bits v;
+        std::memcpy (&v, x + i, sizeof v);
+        todos |= v;
     }
     return (todos << 1) == 0; // the sign bit alone is a zero
 }

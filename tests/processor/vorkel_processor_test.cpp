@@ -159,6 +159,58 @@ TEST (Procesador, MonoTrackIsProcessed)
     EXPECT_EQ (p.motor.ajustes.procesar, ad::Ruta::All);
 }
 
+TEST (Procesador, ALoneSampleAnywhereInLongSilenceIsHeard)
+{
+    // Long digital silence at rest takes the idle shortcut, which tests each block for exact zeros a few registers
+    // at a time, then the samples left over one by one, and leaves the block as it came. A lone small sample anywhere
+    // in a block, on either channel, must still take the full path: with the floor at 0 dB and a 5 ms lookahead it
+    // comes out whole, exactly the latency later (a block wrongly taken for silence would leave it where it was).
+    const struct
+    {
+        int bloque, posicion, canal;
+    } casos[] = { { 512, 0, 0 },   { 512, 31, 1 },  { 512, 32, 0 }, { 512, 127, 1 }, { 512, 511, 0 },
+                  { 509, 480, 1 }, { 509, 508, 0 }, { 7, 6, 1 },    { 40, 33, 0 } };
+    for (const auto& c : casos)
+    {
+        VorkelAudioProcessor p;
+        p.prepareToPlay (kFs, kBloque);
+        pon (p, pid::reduccion, 0.0f);
+        pon (p, pid::lookahead, 1.0f); // 5 ms
+        juce::AudioBuffer<float> b (2, c.bloque);
+        juce::MidiBuffer midi;
+        int hecho = 0;
+        for (; hecho < 2 * (int)kFs; hecho += c.bloque)
+        {
+            b.clear();
+            p.processBlock (b, midi);
+        }
+        ASSERT_TRUE (p.motor.puedeReposar()) << "two seconds of silence bring the engine to rest";
+        const int latencia = p.motor.lookSamples();
+        ASSERT_GT (latencia, 0);
+
+        constexpr float kMuestra = 1.0e-3f;
+        const int donde = hecho + c.posicion;
+        float pico = 0.0f;
+        int cuando = -1;
+        for (int k = 0; hecho < donde + latencia + c.bloque; ++k, hecho += c.bloque)
+        {
+            b.clear();
+            if (k == 0)
+                b.setSample (c.canal, c.posicion, kMuestra);
+            p.processBlock (b, midi);
+            for (int i = 0; i < c.bloque; ++i)
+                if (std::abs (b.getSample (c.canal, i)) > pico)
+                {
+                    pico = std::abs (b.getSample (c.canal, i));
+                    cuando = hecho + i;
+                }
+        }
+        EXPECT_EQ (cuando - donde, latencia) << "block of " << c.bloque << ", sample " << c.posicion;
+        EXPECT_FLOAT_EQ (pico, kMuestra) << "block of " << c.bloque << ", sample " << c.posicion << ", channel "
+                                         << c.canal;
+    }
+}
+
 TEST (Procesador, ExternalSidechainWithNothingConnectedWarnsAtOnce)
 {
     VorkelAudioProcessor p;
