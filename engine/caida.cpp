@@ -178,8 +178,6 @@ void Caida::decaeTrozo (int n, const bool* golpes, const double* nivelesDb, doub
         bandasAnchas (n, salida);
     else
         bandas (n, salida);
-    for (int k = 1; k < 4; ++k)
-        pico[k] = picos[k][n - 1];
     primera = false;
 }
 

@@ -40,9 +40,8 @@ public:
     // on nothing else), then decaeTrozo() runs the rest for them.
     void filtra (const double* muestras, int n) noexcept;
 
-    // filtra() one sample at a time, as a value: a caller's loop keeps it in registers and may run other filters
-    // beside it, so that their recursions overlap in the processor. medida() starts it on a new piece; guarda()
-    // takes its state back.
+    // filtra() one sample at a time, as a value that a loop keeps in registers; the drum engine's joined loop reads
+    // its filters directly. medida() starts it on a new piece; guarda() takes its state back.
     struct Medida
     {
         FiltroSv filtros[3];
@@ -51,24 +50,13 @@ public:
         double* picos[4];
 
         // The track's own energy per upper band keeps that band open while it still rings.
-        void paso (double muestra, int j) noexcept { etapa3 (etapa2 (etapa1 (muestra), j), j); }
-
-        // paso() in its three stages, one filter each; each takes what the one before gave for the same sample.
-        double etapa1 (double muestra) noexcept
+        void paso (double muestra, int j) noexcept
         {
             const double u = std::isfinite (muestra) ? muestra : 0.0;
-            return filtros[0].paso (u).altos;
-        }
-        double etapa2 (double altos500, int j) noexcept
-        {
-            const FiltroSv::Salida r2000 = filtros[1].paso (altos500);
+            const FiltroSv::Salida r2000 = filtros[1].paso (filtros[0].paso (u).altos);
             p1 = std::max (std::fabs (r2000.bajos), p1 * decaePico);
             picos[1][j] = p1;
-            return r2000.altos;
-        }
-        void etapa3 (double altos2000, int j) noexcept
-        {
-            const FiltroSv::Salida r6000 = filtros[2].paso (altos2000);
+            const FiltroSv::Salida r6000 = filtros[2].paso (r2000.altos);
             p2 = std::max (std::fabs (r6000.bajos), p2 * decaePico);
             p3 = std::max (std::fabs (r6000.altos), p3 * decaePico);
             picos[2][j] = p2;

@@ -96,9 +96,9 @@ public:
     // depend on nothing else), then decide (j) runs the rest for the j-th.
     void filtra (const double* x, int n) noexcept;
 
-    // filtra() one sample at a time, as a value: a caller's loop keeps it in registers and may run other filters
-    // beside it, so that their recursions overlap in the processor. medida() starts it on a new piece; guarda()
-    // takes its state back once it has run the piece's first n samples, and measures their levels.
+    // filtra() one sample at a time, as a value that a loop keeps in registers; the drum engine's joined loop reads
+    // its filters directly. medida() starts it on a new piece; guarda() takes its state back once it has run the
+    // piece's first n samples, and measures their levels.
     struct Medida
     {
         FiltroSv pasaAltos, pasaBajos, bajo1, bajo2;
@@ -110,24 +110,10 @@ public:
 
         void paso (double x, int j) noexcept
         {
-            double altos, grave;
-            etapa1 (x, altos, grave);
-            etapa2 (altos, grave, j);
-        }
-
-        // paso() in its two stages: the first filters of both cascades, then the second ones and the envelope for
-        // the j-th sample.
-        void etapa1 (double x, double& altos, double& grave) noexcept
-        {
             const double u = std::isfinite (x) ? x : 0.0;
-            altos = pasaAltos.paso (u).altos;
-            grave = bajo1.paso (u).bajos;
-        }
-        void etapa2 (double altos, double grave, int j) noexcept
-        {
-            const double b = pasaBajos.paso (altos).bajos;
+            const double b = pasaBajos.paso (pasaAltos.paso (u).altos).bajos;
             bandas[j] = b;
-            bajos[j] = bajo2.paso (grave).bajos;
+            bajos[j] = bajo2.paso (bajo1.paso (u).bajos).bajos;
             sigueEnvolvente (std::fabs (b), env, cuentaEnv, coefAtaque, coefSoltar, muestrasHold);
             envs[j] = env;
         }

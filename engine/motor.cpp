@@ -461,10 +461,7 @@ namespace
                                                           F f) noexcept
     {
         for (int j = 0; j < n; ++j)
-        {
-            const double v = f (a[j], b[j]);
-            y[j] = std::isfinite (v) ? v : 0.0;
-        }
+            y[j] = finito (f (a[j], b[j]));
     }
 
     // y[j] = f (ruta, a[j], b[j]), a loop per routing: with the routing a constant, f's choice folds away and each
