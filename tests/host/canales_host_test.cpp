@@ -1,0 +1,179 @@
+// Hosts hand the module its channels in many arrangements: outputs apart from the inputs, the same buffers
+// (in place), or outputs laid over other input channels. The module must sound the same in every one, and leave
+// alone every input channel the host did not also give as an output.
+#include "host/anfitrion.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#pragma GCC diagnostic pop
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+using namespace anfitrion;
+
+namespace
+{
+constexpr int kMuestras = 48000;
+constexpr int kPreparado = 512;
+const std::array<int, 5> kBloques = { 256, 100, 512, 33, 481 };
+
+// Track left and right, sidechain left and right: the sidechain alone opens the gate.
+juce::AudioBuffer<float> senal()
+{
+    juce::AudioBuffer<float> b (4, kMuestras);
+    for (int i = 0; i < kMuestras; ++i)
+    {
+        b.setSample (0, i, seno (i, 220.0, -12.0));
+        b.setSample (1, i, seno (i, 330.0, -14.0));
+        b.setSample (2, i, seno (i, 70.0, (i / 12000) % 2 == 0 ? -6.0 : -70.0));
+        b.setSample (3, i, seno (i, 90.0, (i / 12000) % 2 == 0 ? -8.0 : -70.0));
+    }
+    return b;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> preparado()
+{
+    auto p = carga (48000.0, kPreparado);
+    if (p == nullptr || !ponBuses (*p, 2, 2))
+        return nullptr;
+    ponValor (*parametro (*p, "Mode"), eleccion (3, 4));
+    ponValor (*parametro (*p, "External Sidechain"), 1.0f);
+    ponValor (*parametro (*p, "Threshold"), 0.6f);
+    p->prepareToPlay (48000.0, kPreparado);
+    return p;
+}
+
+// Through the framework's hosting, which hands the module one buffer for input and output.
+juce::AudioBuffer<float> comoAnfitrion (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& entrada)
+{
+    juce::AudioBuffer<float> salida (2, kMuestras);
+    juce::MidiBuffer midi;
+    for (int hecho = 0, k = 0; hecho < kMuestras; ++k)
+    {
+        const int n = std::min (kBloques[(size_t)k % kBloques.size()], kMuestras - hecho);
+        juce::AudioBuffer<float> bloque (4, n);
+        for (int c = 0; c < 4; ++c)
+            bloque.copyFrom (c, 0, entrada, c, hecho, n);
+        p.processBlock (bloque, midi);
+        for (int c = 0; c < 2; ++c)
+            salida.copyFrom (c, hecho, bloque, c, 0, n);
+        hecho += n;
+    }
+    return salida;
+}
+
+// Buffers 0 to 3 hold the track's and the sidechain's channels; 4 and 5 are spare. The outputs are two of them.
+struct Disposicion
+{
+    const char* nombre;
+    int salidaL, salidaR;
+};
+
+// Straight through the module's own process call, with the host's buffers arranged as given. Fails the test if an
+// input channel that is not also an output changes.
+juce::AudioBuffer<float> comoDisposicion (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& entrada,
+                                          const Disposicion& d)
+{
+    using namespace Steinberg;
+    struct Componente : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& cliente) override { puntero = cliente.getIComponentPtr(); }
+        Vst::IComponent* puntero = nullptr;
+    } visitante;
+    p.getExtensions (visitante);
+    auto* componente = visitante.puntero;
+    Vst::IAudioProcessor* audio = nullptr;
+    if (componente == nullptr ||
+        componente->queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&audio)) != kResultOk)
+    {
+        ADD_FAILURE() << "the module has no audio processor interface";
+        return {};
+    }
+
+    juce::AudioBuffer<float> salida (2, kMuestras);
+    juce::AudioBuffer<float> buferes (6, kPreparado);
+    for (int hecho = 0, k = 0; hecho < kMuestras; ++k)
+    {
+        const int n = std::min (kBloques[(size_t)k % kBloques.size()], kMuestras - hecho);
+        for (int c = 0; c < 4; ++c)
+            buferes.copyFrom (c, 0, entrada, c, hecho, n);
+        for (int c = 4; c < 6; ++c)
+            juce::FloatVectorOperations::fill (buferes.getWritePointer (c), 7.0f, n);
+
+        std::array<float*, 2> pista = { buferes.getWritePointer (0), buferes.getWritePointer (1) };
+        std::array<float*, 2> lateral = { buferes.getWritePointer (2), buferes.getWritePointer (3) };
+        std::array<float*, 2> fuera = { buferes.getWritePointer (d.salidaL), buferes.getWritePointer (d.salidaR) };
+        std::array<Vst::AudioBusBuffers, 2> entradas{};
+        entradas[0].numChannels = 2;
+        entradas[0].channelBuffers32 = pista.data();
+        entradas[1].numChannels = 2;
+        entradas[1].channelBuffers32 = lateral.data();
+        Vst::AudioBusBuffers salidas{};
+        salidas.numChannels = 2;
+        salidas.channelBuffers32 = fuera.data();
+
+        Vst::ProcessData datos;
+        datos.processMode = Vst::kRealtime;
+        datos.symbolicSampleSize = Vst::kSample32;
+        datos.numSamples = n;
+        datos.numInputs = 2;
+        datos.numOutputs = 1;
+        datos.inputs = entradas.data();
+        datos.outputs = &salidas;
+        EXPECT_EQ (audio->process (datos), kResultTrue);
+
+        salida.copyFrom (0, hecho, buferes, d.salidaL, 0, n);
+        salida.copyFrom (1, hecho, buferes, d.salidaR, 0, n);
+        for (int c = 0; c < 4; ++c)
+            if (c != d.salidaL && c != d.salidaR)
+                for (int i = 0; i < n; ++i)
+                    if (buferes.getSample (c, i) != entrada.getSample (c, hecho + i))
+                    {
+                        ADD_FAILURE() << d.nombre << ": input channel " << c << " changed at sample " << hecho + i;
+                        audio->release();
+                        return {};
+                    }
+        hecho += n;
+    }
+    audio->release();
+    return salida;
+}
+} // namespace
+
+TEST (CanalesHost, EveryArrangementOfTheHostsBuffersSoundsTheSame)
+{
+    const auto entrada = senal();
+    auto referencia = preparado();
+    ASSERT_NE (referencia, nullptr);
+    const auto esperada = comoAnfitrion (*referencia, entrada);
+
+    // The gate keyed by the sidechain really shapes the track, so that a misplaced channel cannot pass unseen.
+    const auto pico = [&] (int desde, int hasta) { return esperada.getMagnitude (0, desde, hasta - desde); };
+    ASSERT_GT (pico (28000, 34000), 0.1f);
+    ASSERT_LT (pico (22000, 24000), 0.01f);
+
+    const Disposicion disposiciones[] = {
+        { "outputs apart", 4, 5 },
+        { "in place", 0, 1 },
+        { "left in place, right apart", 0, 5 },
+        { "outputs crossed over the inputs", 1, 0 },
+        { "outputs over the sidechain", 2, 3 },
+        { "left over the sidechain, right in place", 3, 1 },
+    };
+    for (const auto& d : disposiciones)
+    {
+        auto p = preparado();
+        ASSERT_NE (p, nullptr);
+        const auto salida = comoDisposicion (*p, entrada, d);
+        ASSERT_EQ (salida.getNumSamples(), kMuestras) << d.nombre;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kMuestras; ++i)
+                ASSERT_EQ (salida.getSample (c, i), esperada.getSample (c, i))
+                    << d.nombre << ", channel " << c << ", sample " << i;
+    }
+}
