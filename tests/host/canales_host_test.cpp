@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <vector>
+#include <type_traits>
 
 using namespace anfitrion;
 
@@ -36,11 +36,13 @@ juce::AudioBuffer<float> senal()
     return b;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> preparado()
+// In single or double precision, as the host asks before preparing.
+std::unique_ptr<juce::AudioPluginInstance> preparado (bool doble)
 {
     auto p = carga (48000.0, kPreparado);
     if (p == nullptr || !ponBuses (*p, 2, 2))
         return nullptr;
+    p->setProcessingPrecision (doble ? juce::AudioProcessor::doublePrecision : juce::AudioProcessor::singlePrecision);
     ponValor (*parametro (*p, "Mode"), eleccion (3, 4));
     ponValor (*parametro (*p, "External Sidechain"), 1.0f);
     ponValor (*parametro (*p, "Threshold"), 0.6f);
@@ -49,14 +51,15 @@ std::unique_ptr<juce::AudioPluginInstance> preparado()
 }
 
 // Through the framework's hosting, which hands the module one buffer for input and output.
-juce::AudioBuffer<float> comoAnfitrion (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& entrada)
+template <typename T>
+juce::AudioBuffer<T> comoAnfitrion (juce::AudioPluginInstance& p, const juce::AudioBuffer<T>& entrada)
 {
-    juce::AudioBuffer<float> salida (2, kMuestras);
+    juce::AudioBuffer<T> salida (2, kMuestras);
     juce::MidiBuffer midi;
     for (int hecho = 0, k = 0; hecho < kMuestras; ++k)
     {
         const int n = std::min (kBloques[(size_t)k % kBloques.size()], kMuestras - hecho);
-        juce::AudioBuffer<float> bloque (4, n);
+        juce::AudioBuffer<T> bloque (4, n);
         for (int c = 0; c < 4; ++c)
             bloque.copyFrom (c, 0, entrada, c, hecho, n);
         p.processBlock (bloque, midi);
@@ -76,8 +79,9 @@ struct Disposicion
 
 // Straight through the module's own process call, with the host's buffers arranged as given. Fails the test if an
 // input channel that is not also an output changes.
-juce::AudioBuffer<float> comoDisposicion (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& entrada,
-                                          const Disposicion& d)
+template <typename T>
+juce::AudioBuffer<T> comoDisposicion (juce::AudioPluginInstance& p, const juce::AudioBuffer<T>& entrada,
+                                      const Disposicion& d)
 {
     using namespace Steinberg;
     struct Componente : juce::ExtensionsVisitor
@@ -95,31 +99,35 @@ juce::AudioBuffer<float> comoDisposicion (juce::AudioPluginInstance& p, const ju
         return {};
     }
 
-    juce::AudioBuffer<float> salida (2, kMuestras);
-    juce::AudioBuffer<float> buferes (6, kPreparado);
+    juce::AudioBuffer<T> salida (2, kMuestras);
+    juce::AudioBuffer<T> buferes (6, kPreparado);
     for (int hecho = 0, k = 0; hecho < kMuestras; ++k)
     {
         const int n = std::min (kBloques[(size_t)k % kBloques.size()], kMuestras - hecho);
         for (int c = 0; c < 4; ++c)
             buferes.copyFrom (c, 0, entrada, c, hecho, n);
         for (int c = 4; c < 6; ++c)
-            juce::FloatVectorOperations::fill (buferes.getWritePointer (c), 7.0f, n);
+            juce::FloatVectorOperations::fill (buferes.getWritePointer (c), (T)7, n);
 
-        std::array<float*, 2> pista = { buferes.getWritePointer (0), buferes.getWritePointer (1) };
-        std::array<float*, 2> lateral = { buferes.getWritePointer (2), buferes.getWritePointer (3) };
-        std::array<float*, 2> fuera = { buferes.getWritePointer (d.salidaL), buferes.getWritePointer (d.salidaR) };
-        std::array<Vst::AudioBusBuffers, 2> entradas{};
-        entradas[0].numChannels = 2;
-        entradas[0].channelBuffers32 = pista.data();
-        entradas[1].numChannels = 2;
-        entradas[1].channelBuffers32 = lateral.data();
-        Vst::AudioBusBuffers salidas{};
-        salidas.numChannels = 2;
-        salidas.channelBuffers32 = fuera.data();
+        std::array<T*, 2> pista = { buferes.getWritePointer (0), buferes.getWritePointer (1) };
+        std::array<T*, 2> lateral = { buferes.getWritePointer (2), buferes.getWritePointer (3) };
+        std::array<T*, 2> fuera = { buferes.getWritePointer (d.salidaL), buferes.getWritePointer (d.salidaR) };
+        const auto bus = [] (std::array<T*, 2>& canales)
+        {
+            Vst::AudioBusBuffers b{};
+            b.numChannels = 2;
+            if constexpr (std::is_same_v<T, double>)
+                b.channelBuffers64 = canales.data();
+            else
+                b.channelBuffers32 = canales.data();
+            return b;
+        };
+        std::array<Vst::AudioBusBuffers, 2> entradas = { bus (pista), bus (lateral) };
+        Vst::AudioBusBuffers salidas = bus (fuera);
 
         Vst::ProcessData datos;
         datos.processMode = Vst::kRealtime;
-        datos.symbolicSampleSize = Vst::kSample32;
+        datos.symbolicSampleSize = std::is_same_v<T, double> ? Vst::kSample64 : Vst::kSample32;
         datos.numSamples = n;
         datos.numInputs = 2;
         datos.numOutputs = 1;
@@ -143,19 +151,22 @@ juce::AudioBuffer<float> comoDisposicion (juce::AudioPluginInstance& p, const ju
     audio->release();
     return salida;
 }
-} // namespace
 
-TEST (CanalesHost, EveryArrangementOfTheHostsBuffersSoundsTheSame)
+// Single and double precision alike.
+template <typename T>
+void compruebaDisposiciones()
 {
-    const auto entrada = senal();
-    auto referencia = preparado();
+    juce::AudioBuffer<T> entrada;
+    entrada.makeCopyOf (senal());
+    const bool doble = std::is_same_v<T, double>;
+    auto referencia = preparado (doble);
     ASSERT_NE (referencia, nullptr);
     const auto esperada = comoAnfitrion (*referencia, entrada);
 
     // The gate keyed by the sidechain really shapes the track, so that a misplaced channel cannot pass unseen.
     const auto pico = [&] (int desde, int hasta) { return esperada.getMagnitude (0, desde, hasta - desde); };
-    ASSERT_GT (pico (28000, 34000), 0.1f);
-    ASSERT_LT (pico (22000, 24000), 0.01f);
+    ASSERT_GT (pico (28000, 34000), (T)0.1);
+    ASSERT_LT (pico (22000, 24000), (T)0.01);
 
     const Disposicion disposiciones[] = {
         { "outputs apart", 4, 5 },
@@ -167,13 +178,20 @@ TEST (CanalesHost, EveryArrangementOfTheHostsBuffersSoundsTheSame)
     };
     for (const auto& d : disposiciones)
     {
-        auto p = preparado();
+        auto p = preparado (doble);
         ASSERT_NE (p, nullptr);
         const auto salida = comoDisposicion (*p, entrada, d);
         ASSERT_EQ (salida.getNumSamples(), kMuestras) << d.nombre;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < kMuestras; ++i)
                 ASSERT_EQ (salida.getSample (c, i), esperada.getSample (c, i))
-                    << d.nombre << ", channel " << c << ", sample " << i;
+                    << d.nombre << (doble ? ", double" : ", float") << ", channel " << c << ", sample " << i;
     }
+}
+} // namespace
+
+TEST (CanalesHost, EveryArrangementOfTheHostsBuffersSoundsTheSameInBothPrecisions)
+{
+    compruebaDisposiciones<float>();
+    compruebaDisposiciones<double>();
 }
