@@ -295,16 +295,26 @@ TEST (EstresHost, TheModuleSurvivesAHostsRoughestUse)
         audio.join();
         otro.join();
 
-        // A state call from the other thread may land after the last block; the module takes the latency of what it
-        // loaded at the next block, as a host's transport goes on.
+        // The framework's hosting can leave its view of the settings apart from the module's when automation from
+        // the audio thread meets a state call from another thread: the call resets that view from the controller,
+        // and the automation still queued reaches the module afterwards, without coming back. One last round trip
+        // from the message thread, with the other threads done, leaves both alike.
+        {
+            juce::MemoryBlock mb;
+            p->getStateInformation (mb);
+            p->setStateInformation (mb.getData(), (int)mb.getSize());
+        }
+
+        // A state call may land after the last block; the module takes the latency of what it loaded at the next
+        // block, as a host's transport goes on.
         juce::AudioBuffer<float> silencio (4, preparado);
         silencio.clear();
         juce::MidiBuffer midi;
         p->processBlock (silencio, midi);
 
         // The host's latency, once its message loop has run, follows the settings the module ended with. The host's
-        // own view of those settings may still be on its way through that loop after a late state call, so the
-        // expectation is read again at every turn.
+        // own view of those settings may still be on its way through that loop, so the expectation is read again at
+        // every turn.
         const auto indice = [&] (const char* nombre)
         { return juce::roundToInt (parametro (*p, nombre)->getValue() * 3.0f); };
         const auto esperada = [&] { return latenciaEsperada (fs, preparado, indice ("Mode"), indice ("Lookahead")); };
