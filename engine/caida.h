@@ -82,10 +82,8 @@ public:
     double extraDb (int k) const noexcept { return extraCalculado[k]; } // dB, extra closing of band k
     double objetivo (int k) const noexcept { return objetivos[k]; }     // linear, band k's gain before the slew
     double referenciaDb() const noexcept { return refDb; }
-    double picoBanda (int k) const noexcept
-    {
-        return pico[k];
-    } // linear, upper band k's peak, at the last sample decayed
+    // linear, upper band k's peak, at the last sample decayed
+    double picoBanda (int k) const noexcept { return pico[k]; }
 
 private:
     void recalcula() noexcept;

@@ -3,8 +3,10 @@
 #include <juce_audio_processors/format_types/LV2_SDK/lv2/lv2/core/lv2.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 // Loads the built modules through the framework's VST3 and LV2 hosting, as a DAW does.
 namespace anfitrion
@@ -113,6 +115,30 @@ inline float seno (int i, double hz, double db, double fs = 48000.0)
 {
     return (float)(std::pow (10.0, db / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / fs));
 }
+// Every channel of entrada through the plug-in's processBlock, as a host's callback hands it over, in blocks of the
+// given sizes taken in turn; the first two channels (the track's) as they come out.
+template <typename T>
+juce::AudioBuffer<T> procesaEnBloques (juce::AudioPluginInstance& p, const juce::AudioBuffer<T>& entrada,
+                                       const std::vector<int>& tamanos)
+{
+    const int canales = entrada.getNumChannels(), total = entrada.getNumSamples();
+    juce::AudioBuffer<T> salida (2, total);
+    juce::AudioBuffer<T> bloque (canales, *std::max_element (tamanos.begin(), tamanos.end()));
+    juce::MidiBuffer midi;
+    for (int hecho = 0, k = 0; hecho < total; ++k)
+    {
+        const int n = std::min (tamanos[(size_t)k % tamanos.size()], total - hecho);
+        bloque.setSize (canales, n, false, false, true);
+        for (int c = 0; c < canales; ++c)
+            bloque.copyFrom (c, 0, entrada, c, hecho, n);
+        p.processBlock (bloque, midi);
+        for (int c = 0; c < 2; ++c)
+            salida.copyFrom (c, hecho, bloque, c, 0, n);
+        hecho += n;
+    }
+    return salida;
+}
+
 // An LV2 host at its barest, as command-line renderers are: no features at all, the event ports left unconnected,
 // only the audio ports and the host's switches (ports 8 to 10: latency out, free-wheeling, enable).
 class Lv2Minimo

@@ -39,27 +39,6 @@ std::unique_ptr<juce::AudioPluginInstance> preparado (int modo, int bloque)
     p->prepareToPlay (48000.0, bloque);
     return p;
 }
-
-// Runs the whole signal through the module in blocks of the given sizes, cycling through them.
-juce::AudioBuffer<float> procesa (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& entrada,
-                                  const std::vector<int>& tamanos)
-{
-    juce::AudioBuffer<float> salida (2, kMuestras);
-    juce::AudioBuffer<float> bloque (kCanales, kMayorBloque);
-    juce::MidiBuffer midi;
-    for (int hecho = 0, k = 0; hecho < kMuestras; ++k)
-    {
-        const int n = std::min (tamanos[(size_t)k % tamanos.size()], kMuestras - hecho);
-        bloque.setSize (kCanales, n, false, false, true);
-        for (int c = 0; c < kCanales; ++c)
-            bloque.copyFrom (c, 0, entrada, c, hecho, n);
-        p.processBlock (bloque, midi);
-        for (int c = 0; c < 2; ++c)
-            salida.copyFrom (c, hecho, bloque, c, 0, n);
-        hecho += n;
-    }
-    return salida;
-}
 } // namespace
 
 TEST (BloquesLargos, BlocksUpToEightThousandSamplesSoundAsPreparedSizeBlocks)
@@ -78,8 +57,8 @@ TEST (BloquesLargos, BlocksUpToEightThousandSamplesSoundAsPreparedSizeBlocks)
             ASSERT_NE (referencia, nullptr);
             ASSERT_NE (largo, nullptr);
 
-            const auto esperada = procesa (*referencia, entrada, { preparado64o512 });
-            const auto obtenida = procesa (*largo, entrada, tamanos);
+            const auto esperada = procesaEnBloques (*referencia, entrada, { preparado64o512 });
+            const auto obtenida = procesaEnBloques (*largo, entrada, tamanos);
 
             double peor = 0.0;
             for (int c = 0; c < 2; ++c)

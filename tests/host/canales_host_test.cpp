@@ -13,6 +13,7 @@
 
 #include <array>
 #include <type_traits>
+#include <vector>
 
 using namespace anfitrion;
 
@@ -20,7 +21,7 @@ namespace
 {
 constexpr int kMuestras = 48000;
 constexpr int kPreparado = 512;
-const std::array<int, 5> kBloques = { 256, 100, 512, 33, 481 };
+const std::vector<int> kBloques = { 256, 100, 512, 33, 481 };
 
 // Track left and right, sidechain left and right: the sidechain alone opens the gate.
 juce::AudioBuffer<float> senal()
@@ -48,26 +49,6 @@ std::unique_ptr<juce::AudioPluginInstance> preparado (bool doble)
     ponValor (*parametro (*p, "Threshold"), 0.6f);
     p->prepareToPlay (48000.0, kPreparado);
     return p;
-}
-
-// Through the framework's hosting, which hands the module one buffer for input and output.
-template <typename T>
-juce::AudioBuffer<T> comoAnfitrion (juce::AudioPluginInstance& p, const juce::AudioBuffer<T>& entrada)
-{
-    juce::AudioBuffer<T> salida (2, kMuestras);
-    juce::MidiBuffer midi;
-    for (int hecho = 0, k = 0; hecho < kMuestras; ++k)
-    {
-        const int n = std::min (kBloques[(size_t)k % kBloques.size()], kMuestras - hecho);
-        juce::AudioBuffer<T> bloque (4, n);
-        for (int c = 0; c < 4; ++c)
-            bloque.copyFrom (c, 0, entrada, c, hecho, n);
-        p.processBlock (bloque, midi);
-        for (int c = 0; c < 2; ++c)
-            salida.copyFrom (c, hecho, bloque, c, 0, n);
-        hecho += n;
-    }
-    return salida;
 }
 
 // Buffers 0 to 3 hold the track's and the sidechain's channels; 4 and 5 are spare. The outputs are two of them.
@@ -161,7 +142,8 @@ void compruebaDisposiciones()
     const bool doble = std::is_same_v<T, double>;
     auto referencia = preparado (doble);
     ASSERT_NE (referencia, nullptr);
-    const auto esperada = comoAnfitrion (*referencia, entrada);
+    // Through the framework's hosting, which hands the module one buffer for input and output.
+    const auto esperada = procesaEnBloques (*referencia, entrada, kBloques);
 
     // The gate keyed by the sidechain really shapes the track, so that a misplaced channel cannot pass unseen.
     const auto pico = [&] (int desde, int hasta) { return esperada.getMagnitude (0, desde, hasta - desde); };
